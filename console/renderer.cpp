@@ -1,0 +1,245 @@
+#include "console/renderer.h"
+
+#include <array>
+#include <string_view>
+
+#include "console/cp437.h"
+
+namespace console {
+namespace {
+
+// The PC numbers its colours blue-first, the terminal red-first.
+constexpr std::array<char, 8> kTerminalColor = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+// A move sequence short enough to live on the stack.
+struct Seq {
+  std::array<char, 24> bytes{};
+  int size = 0;
+  void Add(char c) { bytes[size++] = c; }
+  void Add(std::string_view s) {
+    for (char c : s) Add(c);
+  }
+  void Number(int n) {
+    char digits[4];
+    int k = 0;
+    do {
+      digits[k++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0);
+    while (k > 0) Add(digits[--k]);
+  }
+  // ESC [ n final, with n left out where it is 1, the default.
+  void Csi(int n, char final) {
+    Add("\x1b[");
+    if (n != 1) Number(n);
+    Add(final);
+  }
+  void Append(const Seq& other) {
+    for (int i = 0; i < other.size; ++i) Add(other.bytes[i]);
+  }
+  std::string_view View() const { return {bytes.data(), static_cast<size_t>(size)}; }
+};
+
+const Seq& Shorter(const Seq& a, const Seq& b) { return b.size < a.size ? b : a; }
+
+Seq Absolute(int column, int row) {
+  Seq s;
+  s.Add("\x1b[");
+  if (row != 1) s.Number(row);
+  if (column != 1) {
+    s.Add(';');
+    s.Number(column);
+  }
+  s.Add('H');
+  return s;
+}
+
+Seq Vertical(int from, int to) {
+  Seq rel;
+  if (to < from) rel.Csi(from - to, 'A');
+  if (to > from) rel.Csi(to - from, 'B');
+  if (to == from) return rel;
+  Seq abs;
+  abs.Csi(to, 'd');
+  return Shorter(rel, abs);
+}
+
+Seq Horizontal(int from, int to, bool carriageReturn) {
+  Seq best;
+  if (to == from) return best;
+  if (to > from) {
+    best.Csi(to - from, 'C');
+  } else {
+    best.Csi(from - to, 'D');
+    if (from - to < best.size) {
+      Seq back;
+      for (int i = from; i > to; --i) back.Add('\b');
+      best = back;
+    }
+  }
+  Seq abs;
+  abs.Csi(to, 'G');
+  best = Shorter(best, abs);
+  if (carriageReturn) {
+    Seq cr;
+    cr.Add('\r');
+    if (to > 1) cr.Csi(to - 1, 'C');
+    best = Shorter(best, cr);
+  }
+  return best;
+}
+
+// Two cells look the same: the same glyph and background, and for a glyph
+// that is not blank the same foreground and blink (on a blank they do not show).
+bool LooksSame(const Cell& a, const Cell& b) {
+  const bool blankA = IsBlankGlyph(a.code);
+  if (blankA != IsBlankGlyph(b.code)) return false;
+  if (Background(a.attr) != Background(b.attr)) return false;
+  if (blankA) return true;
+  return a.code == b.code && Foreground(a.attr) == Foreground(b.attr) &&
+         Blinking(a.attr) == Blinking(b.attr);
+}
+
+}  // namespace
+
+bool Renderer::Behind(const ScreenModel& model) const {
+  return model.AnyChange() || mustClear_ || model.Column() != placedColumn_ || model.Row() != placedRow_;
+}
+
+void Renderer::Reset(const ScreenModel& model) {
+  placedColumn_ = model.Column();
+  placedRow_ = model.Row();
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kColumns; ++c) front_[r - 1][c - 1] = model.At(c, r);
+  cursorKnown_ = false;
+  penKnown_ = false;
+  mustClear_ = false;
+}
+
+void Renderer::Invalidate(ScreenModel& model) {
+  mustClear_ = true;
+  cursorKnown_ = false;
+  penKnown_ = false;
+  model.MarkAllChanged();
+}
+
+bool Renderer::Fits(const Cell& cell) const {
+  if (!penKnown_ || Background(cell.attr) != Background(pen_)) return false;
+  if (IsBlankGlyph(cell.code)) return true;
+  return Foreground(cell.attr) == Foreground(pen_) && Blinking(cell.attr) == Blinking(pen_);
+}
+
+void Renderer::SetPen(const Cell& cell, std::string& out) {
+  if (Fits(cell)) return;
+  const Attribute want = cell.attr;
+  // A blank shows only its background, so its foreground and blink are left as they are.
+  const bool blank = IsBlankGlyph(cell.code);
+  Seq s;
+  s.Add("\x1b[");
+  auto separate = [&s] {
+    if (s.bytes[s.size - 1] != '[') s.Add(';');
+  };
+  Attribute next = pen_;
+  if (!penKnown_) {
+    s.Add('0');  // whatever the terminal had on, bold and underline included
+    next = MakeAttribute(7, 0, false);
+    // After a reset the terminal shows its own default colours, which are not
+    // the PC's: both colours are always set explicitly.
+    separate();
+    s.Add(Foreground(want) >= 8 ? '9' : '3');
+    s.Add(kTerminalColor[Foreground(want) & 7]);
+    separate();
+    s.Add('4');
+    s.Add(kTerminalColor[Background(want)]);
+    if (Blinking(want)) s.Add(";5");
+    next = want;
+  } else {
+    if (!blank && Blinking(want) != Blinking(pen_)) {
+      separate();
+      s.Add(Blinking(want) ? "5" : "25");
+    }
+    if (!blank && Foreground(want) != Foreground(pen_)) {
+      separate();
+      s.Add(Foreground(want) >= 8 ? '9' : '3');
+      s.Add(kTerminalColor[Foreground(want) & 7]);
+    }
+    if (Background(want) != Background(pen_)) {
+      separate();
+      s.Add('4');
+      s.Add(kTerminalColor[Background(want)]);
+    }
+    next = blank ? MakeAttribute(Foreground(pen_), Background(want), Blinking(pen_)) : want;
+  }
+  s.Add('m');
+  out.append(s.View());
+  pen_ = next;
+  penKnown_ = true;
+}
+
+void Renderer::MoveCursor(int column, int row, const ScreenModel& model, std::string& out) {
+  if (cursorKnown_ && column == column_ && row == row_) return;
+  Seq best = Absolute(column, row);
+  if (cursorKnown_) {
+    Seq rel = Vertical(row_, row);
+    rel.Append(Horizontal(column_, column, traits_.carriageReturn));
+    best = Shorter(best, rel);
+    // Going right along the row, rewriting the cells in between can be
+    // cheaper than a move, when they show right with the pen as it is.
+    if (row == row_ && column > column_ && column - column_ <= 4) {
+      int cost = 0;
+      bool fits = true;
+      for (int c = column_; c < column && fits; ++c) {
+        const Cell& cell = model.At(c, row);
+        fits = LooksSame(front_[row - 1][c - 1], cell) && Fits(cell);
+        cost += static_cast<int>(GlyphUtf8(cell.code).size());
+      }
+      if (fits && cost < best.size) {
+        for (int c = column_; c < column; ++c) out.append(GlyphUtf8(model.At(c, row).code));
+        column_ = column;
+        return;
+      }
+    }
+  }
+  out.append(best.View());
+  cursorKnown_ = true;
+  column_ = column;
+  row_ = row;
+}
+
+void Renderer::Render(ScreenModel& model, std::string& out) {
+  // Nothing new: the start in particular sends nothing and moves nothing.
+  if (!Behind(model)) return;
+  if (model.Cleared() || mustClear_) {
+    // The whole terminal is cleared, not only the 80 x 25 corner, in the background of the clear.
+    SetPen(Cell{32, model.ClearAttribute()}, out);
+    out.append("\x1b[2J");
+    for (auto& row : front_) row.fill(Cell{32, pen_});
+    mustClear_ = false;
+  }
+  for (int r = 1; r <= kRows; ++r) {
+    if (!model.RowChanged(r)) continue;
+    for (int c = 1; c <= kColumns; ++c) {
+      const Cell& cell = model.At(c, r);
+      Cell& shown = front_[r - 1][c - 1];
+      if (LooksSame(shown, cell)) continue;
+      MoveCursor(c, r, model, out);
+      SetPen(cell, out);
+      out.append(GlyphUtf8(cell.code));
+      shown = cell;
+      // After the last column terminals differ (a pending wrap or not): the
+      // next output positions the cursor from scratch.
+      if (c == kColumns) {
+        cursorKnown_ = false;
+      } else {
+        column_ = c + 1;
+      }
+    }
+  }
+  if (model.Bells() > 0) out.push_back('\a');
+  MoveCursor(model.Column(), model.Row(), model, out);
+  placedColumn_ = model.Column();
+  placedRow_ = model.Row();
+  model.ForgetChanges();
+}
+
+}  // namespace console

@@ -1,0 +1,57 @@
+// The renderer: keeps what the terminal shows of the 80 x 25 screen and turns
+// the model's changes into the fewest bytes that show them. It writes nothing
+// itself; the console sends what it makes in one write.
+#pragma once
+
+#include <string>
+
+#include "console/screen_model.h"
+
+namespace console {
+
+struct TerminalTraits {
+  // Carriage return reaches the terminal as it is (no OCRNL, no ONOCR), so it
+  // can serve as a cheap move to column 1.
+  bool carriageReturn = true;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(TerminalTraits traits = {}) : traits_(traits) {}
+
+  // The terminal shows what model holds (the start draws nothing), but where
+  // its cursor is and which colours are set is unknown.
+  void Reset(const ScreenModel& model);
+
+  // Something of model is not yet on the terminal: cells, a clear, a bell, the cursor.
+  bool Behind(const ScreenModel& model) const;
+
+  // Appends to out what brings the terminal from what it shows to what model
+  // holds, cursor last, and takes that as shown; forgets the model's changes.
+  void Render(ScreenModel& model, std::string& out);
+
+  // The terminal's screen is no longer known (it was resized or redrawn by
+  // someone else): the next Render clears it and paints every cell.
+  void Invalidate(ScreenModel& model);
+
+  // What the terminal's colours are taken to be after out has been sent.
+  void ForgetColors() { penKnown_ = false; }
+
+ private:
+  void MoveCursor(int column, int row, const ScreenModel& model, std::string& out);
+  void SetPen(const Cell& cell, std::string& out);
+  bool Fits(const Cell& cell) const;  // shows right with the pen as it is
+
+  TerminalTraits traits_;
+  std::array<std::array<Cell, kColumns>, kRows> front_{};
+  bool cursorKnown_ = false;
+  int column_ = 1;
+  int row_ = 1;
+  bool penKnown_ = false;
+  Attribute pen_ = kStartAttribute;
+  bool mustClear_ = false;
+  int placedColumn_ = 1;  // where the model's cursor was at the last Render
+  int placedRow_ = 1;
+};
+
+}  // namespace console

@@ -1,0 +1,3 @@
+#include "run/run_display.h"
+
+int main() { RunDisplay(); }

@@ -1,0 +1,171 @@
+// The renderer, checked through a real terminal emulator: after every write
+// the emulator's screen must look as the model says.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "console/renderer.h"
+#include "console/screen_model.h"
+#include "tests/support/vterm_screen.h"
+
+namespace {
+
+using console::Renderer;
+using console::ScreenModel;
+using sim::VtScreen;
+
+struct Rig {
+  explicit Rig(int rows = console::kRows, int columns = console::kColumns, console::TerminalTraits traits = {})
+      : screen(rows, columns), renderer(traits) {
+    renderer.Reset(model);
+  }
+  // Renders, feeds the emulator and returns the bytes sent.
+  std::string Show() {
+    std::string out;
+    renderer.Render(model, out);
+    screen.Feed(out);
+    return out;
+  }
+  VtScreen screen;
+  ScreenModel model;
+  Renderer renderer;
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size() && i < 12; ++i) text += "\n  " + lines[i];
+  if (lines.size() > 12) text += "\n  ... " + std::to_string(lines.size() - 12) + " more";
+  return text;
+}
+
+// A long random run of everything the console can be asked to do, on
+// terminals of the program's size and larger.
+void RandomRun(int rows, int columns, bool carriageReturn, unsigned seed) {
+  Rig rig(rows, columns, {carriageReturn});
+  std::mt19937 random(seed);
+  auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  rig.model.Clear();
+  rig.Show();
+  for (int statement = 0; statement < 3000; ++statement) {
+    const int kind = pick(0, 99);
+    if (kind < 2) rig.model.Clear();
+    if (kind < 30) rig.model.SetColor(static_cast<std::uint8_t>(pick(0, 40)));
+    if (kind < 70) rig.model.MoveTo(static_cast<std::uint8_t>(pick(0, 82)), static_cast<std::uint8_t>(pick(0, 26)));
+    const int glyphs = pick(1, kind < 5 ? 200 : 8);
+    for (int i = 0; i < glyphs; ++i) {
+      const int what = pick(0, 99);
+      // Mostly glyphs, now and then a control code, a blank or the edges.
+      const int code = what < 3 ? 8 : what < 5 ? 13 : what < 6 ? 10 : what < 15 ? 0 : what < 20 ? 32 : pick(1, 255);
+      if (code == 7) continue;
+      rig.model.Put(static_cast<std::uint8_t>(code));
+    }
+    rig.Show();
+    const auto diff = sim::Differences(rig.screen, rig.model);
+    ASSERT_TRUE(diff.empty()) << "after statement " << statement << ":" << Joined(diff);
+  }
+}
+
+TEST(Renderer, EmulatorAgreesWithModelThroughARandomRun) {
+  RandomRun(console::kRows, console::kColumns, true, 1);
+  RandomRun(console::kRows, console::kColumns, false, 2);
+  RandomRun(40, 132, true, 3);
+}
+
+TEST(Renderer, TheStartSendsNothing) {
+  Rig rig;
+  EXPECT_EQ(rig.Show(), "");
+}
+
+TEST(Renderer, FirstOutputSetsPositionAndColoursExplicitly) {
+  Rig rig;
+  rig.model.SetColor(12);
+  rig.model.MoveTo(10, 3);
+  rig.model.Put(219);
+  // Absolute move, every attribute reset, then the PC colours in the terminal's numbering.
+  EXPECT_EQ(rig.Show(), "\x1b[3;10H\x1b[0;91;40m\xe2\x96\x88");
+}
+
+TEST(Renderer, ABlockRowIsItsGlyphsAfterOneMove) {
+  Rig rig;
+  rig.model.Clear();
+  rig.Show();
+  rig.model.SetColor(12);
+  rig.model.MoveTo(20, 10);
+  for (int i = 0; i < 5; ++i) rig.model.Put(219);
+  const std::string full = "\xe2\x96\x88";
+  // The cursor already stands after the fifth glyph: nothing follows them.
+  EXPECT_EQ(rig.Show(), "\x1b[10;20H\x1b[91m" + full + full + full + full + full);
+  rig.model.MoveTo(20, 11);
+  for (int i = 0; i < 5; ++i) rig.model.Put(219);
+  EXPECT_EQ(rig.Show(), "\x1b[B\x1b[5D" + full + full + full + full + full) << "the cheapest move";
+  // The erase in the same colour: blanks need no colour change.
+  rig.model.MoveTo(20, 10);
+  for (int i = 0; i < 5; ++i) rig.model.Put(0);
+  EXPECT_EQ(rig.Show(), "\x1b[A\x1b[5D     ");
+}
+
+TEST(Renderer, AfterTheLastColumnTheCursorIsPlacedAbsolutely) {
+  // Terminals differ on the pending wrap, so nothing may rely on it.
+  Rig rig;
+  rig.model.Clear();
+  rig.Show();
+  rig.model.MoveTo(79, 4);
+  rig.model.Put('a');
+  rig.model.Put('b');
+  const std::string out = rig.Show();
+  EXPECT_EQ(out.substr(out.size() - 5), "b\x1b[5H") << out;
+  EXPECT_TRUE(sim::Differences(rig.screen, rig.model).empty());
+}
+
+TEST(Renderer, ClearsTheWholeTerminal) {
+  Rig rig(30, 100);
+  rig.screen.Feed("\x1b[30;100Hx\x1b[1;90Hy");
+  rig.model.SetColor(15);
+  rig.model.Clear();
+  rig.Show();
+  EXPECT_EQ(rig.screen.At(100, 30).glyph, " ");
+  EXPECT_EQ(rig.screen.At(90, 1).glyph, " ");
+  EXPECT_EQ(rig.screen.At(100, 30).bg, 0) << "black, as the PC's screen";
+}
+
+TEST(Renderer, SendsOnlyWhatChangedAndRingsTheBell) {
+  Rig rig;
+  rig.model.Clear();
+  rig.Show();
+  rig.model.MoveTo(5, 5);
+  rig.model.Put('x');
+  rig.Show();
+  rig.model.MoveTo(5, 5);
+  rig.model.Put('x');  // the same glyph again: the terminal already shows it
+  EXPECT_EQ(rig.Show(), "");
+  rig.model.Put(7);
+  EXPECT_EQ(rig.Show(), "\a");
+  EXPECT_EQ(rig.screen.Bells(), 1);
+}
+
+TEST(Renderer, ShowsBlinkAndBrightColours) {
+  Rig rig;
+  rig.model.Clear();
+  rig.model.SetColor(26);
+  rig.model.Put('T');
+  rig.model.SetColor(6);
+  rig.model.Put('b');
+  rig.Show();
+  EXPECT_EQ(rig.screen.At(1, 1), (sim::Look{"T", 10, 0, true}));
+  EXPECT_EQ(rig.screen.At(2, 1), (sim::Look{"b", 6, 0, false}));
+}
+
+TEST(Renderer, InvalidateRepaintsEverything) {
+  Rig rig;
+  rig.model.Clear();
+  rig.model.MoveTo(30, 12);
+  rig.model.Put('k');
+  rig.Show();
+  rig.screen.Feed("\x1b[0m\x1b[2J\x1b[12;30Hgarbage");
+  rig.renderer.Invalidate(rig.model);
+  rig.Show();
+  EXPECT_TRUE(sim::Differences(rig.screen, rig.model).empty()) << Joined(sim::Differences(rig.screen, rig.model));
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// The real binary in a real pseudo-terminal, its output read into libvterm.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "tests/support/vterm_screen.h"
+
+namespace sim {
+
+class PtySession {
+ public:
+  PtySession(int rows = 25, int columns = 80);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Starts the program on the pty as its controlling terminal; inChild runs
+  // in the child just before the exec (to redirect its standard files, say).
+  void Start(const std::string& program, const std::function<void()>& inChild = {});
+
+  void Send(std::string_view bytes);
+  void Signal(int sig);
+
+  // Reads output until pred holds for the screen or timeoutMs pass.
+  bool WaitFor(const std::function<bool(const VtScreen&)>& pred, int timeoutMs);
+  bool WaitForText(std::string_view text, int timeoutMs);
+  // The exit status, or 128 + n after signal n; -1 if it did not end in time.
+  int WaitExit(int timeoutMs);
+
+  termios Modes() const;       // the terminal's modes now
+  termios ModesBefore() const { return before_; }
+  const VtScreen& Screen() const { return screen_; }
+  const std::string& Output() const { return output_; }
+  pid_t Pid() const { return pid_; }
+
+ private:
+  bool Pump(int waitMs);  // false when nothing came
+
+  int master_ = -1;
+  int slave_ = -1;  // kept open, so output is never lost to a hang-up
+  pid_t pid_ = -1;
+  int status_ = -1;
+  termios before_{};
+  VtScreen screen_;
+  std::string output_;
+};
+
+// The same modes, as far as the console touches them.
+bool SameModes(const termios& a, const termios& b);
+
+}  // namespace sim

@@ -1,0 +1,94 @@
+// A simulated terminal with a virtual clock, put in place of the real one so
+// that the whole program runs in a test: a pause of 2500 ms costs nothing.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/platform.h"
+
+namespace sim {
+
+using console::Nanos;
+
+constexpr Nanos Ms(std::int64_t ms) { return ms * 1'000'000; }
+
+// What the simulated process's exit throws, to unwind the program to the test.
+struct Exited {
+  int status;
+};
+
+// A wait for a key that would never end.
+struct Stuck : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Pause {
+  Nanos start;
+  Nanos length;
+};
+
+class SimTerminal final : public console::Platform {
+ public:
+  SimTerminal();
+  ~SimTerminal() override;
+
+  // Keys arrive at a virtual time (absolute, counted from the start at 0).
+  void TypeAt(Nanos at, std::string_view bytes);
+  void Type(std::string_view bytes) { TypeAt(now_, bytes); }
+  void InterruptAt(Nanos at);
+  // Writes from the nth on (counted from 1) fail, as on a terminal that went away.
+  void FailWritesFrom(int nth) { failFrom_ = nth; }
+  // Called with every write as the terminal takes it.
+  std::function<void(std::string_view)> onWrite;
+
+  const std::vector<Pause>& Pauses() const { return pauses_; }
+  int Writes() const { return writes_; }
+  std::size_t BytesWritten() const { return bytes_; }
+  const std::string& Output() const { return output_; }
+  void KeepOutput(bool keep) { keepOutput_ = keep; }
+  std::size_t KeysLeft() const { return input_.size(); }
+  int ReadCalls() const { return reads_; }
+
+  // console::Platform
+  console::TerminalTraits Traits() const override { return {}; }
+  bool Write(std::string_view bytes) override;
+  bool InputWaiting() override;
+  int ReadByte() override;
+  void DiscardInput() override;
+  Nanos Now() override { return now_; }
+  console::Wake Wait(Nanos deadline, bool forInput) override;
+  bool InterruptNoticed() override;
+  [[noreturn]] void Exit(int status) override;
+
+ private:
+  struct Event {
+    Nanos at;
+    std::string bytes;  // empty: the interrupt key
+  };
+  void Deliver();  // everything due by now
+  Nanos NextEvent() const;
+
+  Nanos now_ = 0;
+  std::vector<Event> events_;  // kept in time order
+  std::deque<std::uint8_t> input_;
+  bool interrupt_ = false;
+  int failFrom_ = 0;
+  int writes_ = 0;
+  int reads_ = 0;
+  std::size_t bytes_ = 0;
+  bool keepOutput_ = true;
+  std::string output_;
+  std::vector<Pause> pauses_;
+};
+
+// Runs body (the program or part of it) on a fresh console over terminal,
+// and returns the exit status it ended with (-1 if it returned).
+int RunOn(SimTerminal& terminal, const std::function<void()>& body);
+
+}  // namespace sim
