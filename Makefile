@@ -1,8 +1,12 @@
 # A thin layer over CMake: `make play` and `make test` do everything.
 BUILD ?= build
 CMAKE_FLAGS ?=
+# make install: PREFIX as given to `cmake --install --prefix` (the build's
+# CMAKE_INSTALL_PREFIX, /usr/local, when not given); DESTDIR for staging.
+PREFIX ?=
+DESTDIR ?=
 
-.PHONY: all build configure play test deps clean
+.PHONY: all build configure play test deps clean sanitize fuzz install package
 
 all: build
 
@@ -21,9 +25,37 @@ play: build
 deps:
 	@./tools/install-test-deps
 
+# Every test, then all of them again under AddressSanitizer and UBSan, then
+# the key reader's fuzzer for a short while.
 test: deps
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j4
+	$(MAKE) sanitize
+	$(MAKE) fuzz
+
+SAN_BUILD ?= build-sanitize
+sanitize:
+	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANTELIS_SANITIZE=ON
+	cmake --build $(SAN_BUILD)
+	ctest --test-dir $(SAN_BUILD) --output-on-failure -j4
+
+# FUZZ_SECONDS=600 make fuzz runs it for longer; what it finds stays in $(FUZZ_BUILD)/corpus.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 20
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUORVANTELIS_FUZZ=ON -DQUORVANTELIS_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) --target key_reader_fuzz
+	mkdir -p $(FUZZ_BUILD)/corpus
+	./$(FUZZ_BUILD)/tests/fuzz/key_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  $(FUZZ_BUILD)/corpus tests/fuzz/corpus
+
+# The program into PREFIX/games, its manual page into PREFIX/share/man/man6.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
+
+# The Debian package, made in $(BUILD): apt-get install ./$(BUILD)/quorvantelis_*.deb
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

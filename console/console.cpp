@@ -42,9 +42,15 @@ State& S() {
   std::abort();  // a platform's Exit never returns
 }
 
-// Sends what changed; false if the terminal did not take it.
+// Sends what changed, or the whole screen when the terminal needs it; false
+// if the terminal did not take it.
 bool Show() {
   State& s = S();
+  if (s.platform->TakeRepaint()) {
+    const TerminalSize size = s.platform->Size();
+    s.renderer.SetSize(size.columns, size.rows);
+    s.renderer.Invalidate(s.model);
+  }
   s.out.clear();
   s.renderer.Render(s.model, s.out);
   return s.out.empty() || s.platform->Write(s.out);
@@ -68,11 +74,8 @@ void CheckInterrupt() {
   if (S().platform->InterruptNoticed()) ActOnInterrupt();
 }
 
-void Repaint() {
-  State& s = S();
-  s.renderer.Invalidate(s.model);
-  ShowOrExit();
-}
+// Woken for a repaint: Show takes it.
+void Repaint() { ShowOrExit(); }
 
 // Waits until a byte can be read; false if the deadline came first.
 bool WaitForByte(Nanos deadline) {
@@ -131,6 +134,8 @@ void ConsoleStart() {
   s.platform = s.chosen != nullptr ? s.chosen : OpenTerminal();
   s.model.Reset(kStartAttribute);
   s.renderer = Renderer(s.platform->Traits());
+  const TerminalSize size = s.platform->Size();
+  s.renderer.SetSize(size.columns, size.rows);
   s.renderer.Reset(s.model);
   s.out.reserve(32 * 1024);
   s.keyCount = 0;

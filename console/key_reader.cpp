@@ -33,7 +33,7 @@ constexpr DecodedKey LoneEsc() { return Character(1, kEsc); }
 // A sequence that stopped part way: wait for the rest, unless none is coming.
 constexpr DecodedKey SequenceRanOut(bool complete) { return complete ? LoneEsc() : NeedMore(); }
 
-// The Unicode character of a byte that cannot start or go on with one.
+// What a character without a code, or a byte that is no character, gives.
 constexpr std::uint8_t kNoCharacter = '?';
 
 // ---------------------------------------------------------------- meanings

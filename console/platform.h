@@ -21,9 +21,21 @@ enum class Wake {
   Repaint,    // the terminal's screen must be painted anew (it was resized or given back)
 };
 
+struct TerminalSize {
+  int columns = 0;  // 0: not known
+  int rows = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
+
+  // The terminal's size now.
+  virtual TerminalSize Size() { return {}; }
+
+  // The terminal's screen must be painted anew (it was resized, or given back
+  // after the program was stopped): true once per such event.
+  virtual bool TakeRepaint() { return false; }
 
   virtual TerminalTraits Traits() const = 0;
 

@@ -1,5 +1,6 @@
 #include "console/renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -123,6 +124,11 @@ void Renderer::Invalidate(ScreenModel& model) {
   model.MarkAllChanged();
 }
 
+void Renderer::SetSize(int columns, int rows) {
+  shownColumns_ = columns > 0 && columns < kColumns ? columns : kColumns;
+  shownRows_ = rows > 0 && rows < kRows ? rows : kRows;
+}
+
 bool Renderer::Fits(const Cell& cell) const {
   if (!penKnown_ || Background(cell.attr) != Background(pen_)) return false;
   if (IsBlankGlyph(cell.code)) return true;
@@ -216,9 +222,9 @@ void Renderer::Render(ScreenModel& model, std::string& out) {
     for (auto& row : front_) row.fill(Cell{32, pen_});
     mustClear_ = false;
   }
-  for (int r = 1; r <= kRows; ++r) {
+  for (int r = 1; r <= shownRows_; ++r) {
     if (!model.RowChanged(r)) continue;
-    for (int c = 1; c <= kColumns; ++c) {
+    for (int c = 1; c <= shownColumns_; ++c) {
       const Cell& cell = model.At(c, r);
       Cell& shown = front_[r - 1][c - 1];
       if (LooksSame(shown, cell)) continue;
@@ -228,7 +234,7 @@ void Renderer::Render(ScreenModel& model, std::string& out) {
       shown = cell;
       // After the last column terminals differ (a pending wrap or not): the
       // next output positions the cursor from scratch.
-      if (c == kColumns) {
+      if (c == shownColumns_) {
         cursorKnown_ = false;
       } else {
         column_ = c + 1;
@@ -236,7 +242,8 @@ void Renderer::Render(ScreenModel& model, std::string& out) {
     }
   }
   if (model.Bells() > 0) out.push_back('\a');
-  MoveCursor(model.Column(), model.Row(), model, out);
+  // On a terminal too small for the screen the cursor waits at its edge.
+  MoveCursor(std::min(model.Column(), shownColumns_), std::min(model.Row(), shownRows_), model, out);
   placedColumn_ = model.Column();
   placedRow_ = model.Row();
   model.ForgetChanges();

@@ -34,8 +34,9 @@ class Renderer {
   // someone else): the next Render clears it and paints every cell.
   void Invalidate(ScreenModel& model);
 
-  // What the terminal's colours are taken to be after out has been sent.
-  void ForgetColors() { penKnown_ = false; }
+  // The terminal's size: cells beyond it are not drawn, and the cursor stays
+  // inside it (0: not known, taken as 80 x 25).
+  void SetSize(int columns, int rows);
 
  private:
   void MoveCursor(int column, int row, const ScreenModel& model, std::string& out);
@@ -50,6 +51,8 @@ class Renderer {
   bool penKnown_ = false;
   Attribute pen_ = kStartAttribute;
   bool mustClear_ = false;
+  int shownColumns_ = kColumns;  // of the 80 x 25, what fits on the terminal
+  int shownRows_ = kRows;
   int placedColumn_ = 1;  // where the model's cursor was at the last Render
   int placedRow_ = 1;
 };

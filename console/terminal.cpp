@@ -1,6 +1,8 @@
 // The console on the controlling terminal of a POSIX system.
 #include "console/terminal.h"
 
+#include "console/write_all.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,24 +24,40 @@ constexpr char kResetColors[] = "\x1b[0m";
 
 // What the signal handlers need. Set once at the start; they only read it.
 volatile sig_atomic_t gInterrupt = 0;
+volatile sig_atomic_t gRepaint = 0;
 int gTty = -1;
 int gWakeWrite = -1;  // the handlers wake a waiting poll() through this pipe
 termios gSaved{};
+termios gOurs{};
 volatile sig_atomic_t gModesTaken = 0;
 
-// Puts the terminal's modes back and resets its colours for whoever comes
-// next. Async-signal-safe: the handlers of fatal signals call it too.
+void Handle(int sig, void (*handler)(int));
+
+void WakeUp() {
+  [[maybe_unused]] ssize_t ignored = write(gWakeWrite, "w", 1);
+}
+
+// Puts the terminal's own modes back and resets its colours for whoever comes
+// next. Async-signal-safe, for the handlers too. The colour reset must not
+// hang on a terminal that takes no output: it is written without waiting.
+void RestoreModes() {
+  const int flags = fcntl(gTty, F_GETFL);
+  fcntl(gTty, F_SETFL, flags | O_NONBLOCK);
+  [[maybe_unused]] ssize_t ignored = write(gTty, kResetColors, sizeof kResetColors - 1);
+  fcntl(gTty, F_SETFL, flags);
+  tcsetattr(gTty, TCSANOW, &gSaved);
+}
+
 void GiveBack() {
   if (!gModesTaken) return;
   gModesTaken = 0;
-  [[maybe_unused]] ssize_t ignored = write(gTty, kResetColors, sizeof kResetColors - 1);
-  tcsetattr(gTty, TCSADRAIN, &gSaved);
+  RestoreModes();
 }
 
 void OnInterrupt(int) {
   const int saved = errno;
   gInterrupt = 1;
-  [[maybe_unused]] ssize_t ignored = write(gWakeWrite, "i", 1);
+  WakeUp();
   errno = saved;
 }
 
@@ -48,7 +66,41 @@ void OnInterrupt(int) {
 void OnFatal(int sig) {
   GiveBack();
   signal(sig, SIG_DFL);
-  raise(sig);
+  raise(sig);  // delivered as the handler returns
+}
+
+// Stopped (by the shell or from outside): the terminal gets its modes back
+// while we are away, and ours again, with a full repaint, when we go on.
+void OnStop(int sig) {
+  const int saved = errno;
+  if (gModesTaken) RestoreModes();
+  signal(sig, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, sig);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(sig);  // stops here until SIGCONT
+  Handle(sig, OnStop);
+  if (gModesTaken) tcsetattr(gTty, TCSANOW, &gOurs);
+  gRepaint = 1;
+  WakeUp();
+  errno = saved;
+}
+
+// Going on after a stop we did not see coming (SIGSTOP), or a resize.
+void OnContinue(int) {
+  const int saved = errno;
+  if (gModesTaken) tcsetattr(gTty, TCSANOW, &gOurs);
+  gRepaint = 1;
+  WakeUp();
+  errno = saved;
+}
+
+void OnResize(int) {
+  const int saved = errno;
+  gRepaint = 1;
+  WakeUp();
+  errno = saved;
 }
 
 void Handle(int sig, void (*handler)(int)) {
@@ -107,17 +159,8 @@ class Terminal final : public Platform {
   }
 
   bool Write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = write(tty_, bytes.data(), bytes.size());
-      if (n > 0) {
-        bytes.remove_prefix(static_cast<size_t>(n));
-      } else if (n < 0 && errno == EAGAIN) {
-        pollfd wait{tty_, POLLOUT, 0};
-        poll(&wait, 1, -1);
-      } else if (n < 0 && errno != EINTR) {
-        return false;
-      }
-    }
+    if (!WriteAll(tty_, bytes)) return false;
+    // On the screen before the statement ends, not only in the kernel's queue.
     while (tcdrain(tty_) != 0) {
       if (errno != EINTR) return false;
     }
@@ -153,12 +196,14 @@ class Terminal final : public Platform {
       const timespec at{static_cast<time_t>(deadline / 1'000'000'000),
                         static_cast<long>(deadline % 1'000'000'000)};
       while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+        if (gRepaint) return Wake::Repaint;
       }
       return Wake::Deadline;
     }
     for (;;) {
       DrainWakes();
       if (gInterrupt) return Wake::Interrupt;
+      if (gRepaint) return Wake::Repaint;
       int timeout = -1;
       if (deadline != kForever) {
         const Nanos left = deadline - Now();
@@ -172,6 +217,18 @@ class Terminal final : public Platform {
   }
 
   bool InterruptNoticed() override { return gInterrupt != 0; }
+
+  TerminalSize Size() override {
+    winsize size{};
+    if (ioctl(tty_, TIOCGWINSZ, &size) != 0) return {};
+    return {size.ws_col, size.ws_row};
+  }
+
+  bool TakeRepaint() override {
+    if (!gRepaint) return false;
+    gRepaint = 0;
+    return true;
+  }
 
   [[noreturn]] void Exit(int status) override {
     GiveBack();
@@ -213,13 +270,21 @@ Platform* OpenTerminal() {
   gWakeWrite = wake[1];
   gSaved = modes;
 
+  gOurs = ConsoleModes(modes);
+
   Handle(SIGINT, OnInterrupt);
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGXCPU}) {
+    // A signal ignored by whoever started us (nohup, say) stays ignored.
+    struct sigaction was {};
+    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
     Handle(sig, OnFatal);
+  }
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) Handle(sig, OnStop);
+  Handle(SIGCONT, OnContinue);
+  Handle(SIGWINCH, OnResize);
 
   // TCSANOW, not TCSAFLUSH: keys typed before the start stay waiting.
-  const termios ours = ConsoleModes(modes);
-  if (tcsetattr(tty, TCSANOW, &ours) != 0) CannotStart("cannot set the terminal's modes: %s", std::strerror(errno));
+  if (tcsetattr(tty, TCSANOW, &gOurs) != 0) CannotStart("cannot set the terminal's modes: %s", std::strerror(errno));
   gModesTaken = 1;
   static Terminal terminal(tty, wake[0]);
   return &terminal;

@@ -9,6 +9,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -36,8 +38,8 @@ PtySession::~PtySession() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  close(master_);
-  close(slave_);
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
 }
 
 void PtySession::Start(const std::string& program, const std::function<void()>& inChild) {
@@ -56,6 +58,45 @@ void PtySession::Start(const std::string& program, const std::function<void()>& 
   }
 }
 
+void PtySession::StartAsJob(const std::string& program) {
+  int told[2];
+  if (pipe(told) != 0) throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    // The session leader, a shell in miniature.
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      // Taking the foreground from a background group would stop us on SIGTTOU.
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(slave_, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      dup2(slave_, 0);
+      dup2(slave_, 1);
+      dup2(slave_, 2);
+      close(master_);
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(job, job);
+    [[maybe_unused]] ssize_t ignored = write(told[1], &job, sizeof job);
+    int raw = 0;
+    while (waitpid(job, &raw, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(raw)) {
+      signal(WTERMSIG(raw), SIG_DFL);
+      raise(WTERMSIG(raw));
+    }
+    _exit(WIFEXITED(raw) ? WEXITSTATUS(raw) : 1);
+  }
+  close(told[1]);
+  if (read(told[0], &job_, sizeof job_) != sizeof job_) throw std::runtime_error("no job");
+  close(told[0]);
+}
+
 void PtySession::Send(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(master_, bytes.data(), bytes.size());
@@ -64,9 +105,50 @@ void PtySession::Send(std::string_view bytes) {
   }
 }
 
-void PtySession::Signal(int sig) { kill(pid_, sig); }
+void PtySession::Signal(int sig) { kill(job_ > 0 ? job_ : pid_, sig); }
+
+void PtySession::Resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtySession::CloseMaster() {
+  close(master_);
+  master_ = -1;
+  // Our own end of the slave would keep the line up: let it go too.
+  close(slave_);
+  slave_ = -1;
+}
+
+bool PtySession::WaitStopped(int timeoutMs) {
+  const long long end = NowMs() + timeoutMs;
+  const std::string stat = "/proc/" + std::to_string(job_ > 0 ? job_ : pid_) + "/stat";
+  while (NowMs() < end) {
+    // The state follows the command's name in parentheses: T when stopped.
+    if (FILE* f = std::fopen(stat.c_str(), "r")) {
+      char line[512] = {};
+      const bool read = std::fgets(line, sizeof line, f) != nullptr;
+      std::fclose(f);
+      const char* close = read ? std::strrchr(line, ')') : nullptr;
+      if (close != nullptr && close[1] == ' ' && close[2] == 'T') return true;
+    }
+    Pump(10);
+  }
+  return false;
+}
+
+void PtySession::Settle(int quietMs) {
+  while (Pump(quietMs)) {
+  }
+}
 
 bool PtySession::Pump(int waitMs) {
+  if (master_ < 0) {
+    poll(nullptr, 0, waitMs);
+    return false;
+  }
   pollfd fd{master_, POLLIN, 0};
   if (poll(&fd, 1, waitMs) <= 0 || (fd.revents & POLLIN) == 0) return false;
   char buffer[4096];

@@ -23,8 +23,23 @@ class PtySession {
   // in the child just before the exec (to redirect its standard files, say).
   void Start(const std::string& program, const std::function<void()>& inChild = {});
 
+  // Starts the program as a shell starts a job: in a process group of its
+  // own, under a session leader that waits for it, so that it can be stopped.
+  void StartAsJob(const std::string& program);
+
   void Send(std::string_view bytes);
   void Signal(int sig);
+  // The window takes a new size; the kernel tells the program with SIGWINCH.
+  void Resize(int rows, int columns);
+  // The emulator goes away: the program's terminal hangs up.
+  void CloseMaster();
+  // Waits until the program is stopped (by a signal); false if it is not in time.
+  bool WaitStopped(int timeoutMs);
+  // Where the output stands now, to look at what comes after it.
+  std::size_t Mark() const { return output_.size(); }
+  std::string OutputSince(std::size_t mark) const { return output_.substr(mark); }
+  // Reads output until nothing more comes for quietMs.
+  void Settle(int quietMs);
 
   // Reads output until pred holds for the screen or timeoutMs pass.
   bool WaitFor(const std::function<bool(const VtScreen&)>& pred, int timeoutMs);
@@ -44,6 +59,7 @@ class PtySession {
   int master_ = -1;
   int slave_ = -1;  // kept open, so output is never lost to a hang-up
   pid_t pid_ = -1;
+  pid_t job_ = -1;  // the program itself, when it runs as a job
   int status_ = -1;
   termios before_{};
   VtScreen screen_;

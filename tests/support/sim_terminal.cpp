@@ -9,26 +9,39 @@ namespace sim {
 SimTerminal::SimTerminal() = default;
 SimTerminal::~SimTerminal() { console::ConsoleUsePlatform(nullptr); }
 
-void SimTerminal::TypeAt(Nanos at, std::string_view bytes) {
-  Event event{at, std::string(bytes)};
-  events_.insert(std::upper_bound(events_.begin(), events_.end(), at,
+void SimTerminal::Add(Event event) {
+  events_.insert(std::upper_bound(events_.begin(), events_.end(), event.at,
                                   [](Nanos t, const Event& e) { return t < e.at; }),
-                 event);
+                 std::move(event));
 }
 
-void SimTerminal::InterruptAt(Nanos at) {
-  events_.insert(std::upper_bound(events_.begin(), events_.end(), at,
-                                  [](Nanos t, const Event& e) { return t < e.at; }),
-                 Event{at, {}});
+void SimTerminal::TypeAt(Nanos at, std::string_view bytes) { Add({Event::Keys, at, std::string(bytes), {}}); }
+
+void SimTerminal::InterruptAt(Nanos at) { Add({Event::Interrupt, at, {}, {}}); }
+
+void SimTerminal::ResizeAt(Nanos at, int columns, int rows) { Add({Event::Resize, at, {}, {columns, rows}}); }
+
+bool SimTerminal::TakeRepaint() {
+  Deliver();
+  const bool repaint = repaint_;
+  repaint_ = false;
+  return repaint;
 }
 
 void SimTerminal::Deliver() {
   auto due = events_.begin();
   for (; due != events_.end() && due->at <= now_; ++due) {
-    if (due->bytes.empty()) {
-      interrupt_ = true;
-    } else {
-      input_.insert(input_.end(), due->bytes.begin(), due->bytes.end());
+    switch (due->kind) {
+      case Event::Keys:
+        input_.insert(input_.end(), due->bytes.begin(), due->bytes.end());
+        break;
+      case Event::Interrupt:
+        interrupt_ = true;
+        break;
+      case Event::Resize:
+        size_ = due->size;
+        repaint_ = true;
+        break;
     }
   }
   events_.erase(events_.begin(), due);
@@ -66,7 +79,15 @@ void SimTerminal::DiscardInput() {
 
 console::Wake SimTerminal::Wait(Nanos deadline, bool forInput) {
   if (!forInput) {
-    pauses_.push_back({now_, deadline - now_});
+    if (keepPauses_) pauses_.push_back({now_, deadline - now_});
+    // Only a repaint breaks a pause; the interrupt key waits for the next write.
+    for (auto e = events_.begin(); e != events_.end() && e->at < deadline; ++e) {
+      if (e->kind == Event::Resize) {
+        now_ = std::max(now_, e->at);
+        Deliver();
+        return console::Wake::Repaint;
+      }
+    }
     now_ = std::max(now_, deadline);
     Deliver();
     return console::Wake::Deadline;
@@ -74,6 +95,7 @@ console::Wake SimTerminal::Wait(Nanos deadline, bool forInput) {
   for (;;) {
     Deliver();
     if (interrupt_) return console::Wake::Interrupt;
+    if (repaint_) return console::Wake::Repaint;
     if (!input_.empty()) return console::Wake::Input;
     const Nanos next = NextEvent();
     if (next == console::kForever && deadline == console::kForever) {

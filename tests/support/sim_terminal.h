@@ -42,6 +42,12 @@ class SimTerminal final : public console::Platform {
   void TypeAt(Nanos at, std::string_view bytes);
   void Type(std::string_view bytes) { TypeAt(now_, bytes); }
   void InterruptAt(Nanos at);
+  // The window takes a new size at a virtual time (the terminal's screen then needs a repaint).
+  void ResizeAt(Nanos at, int columns, int rows);
+  // The process is stopped and continued at a virtual time: its screen needs a repaint.
+  void ContinueAt(Nanos at) { ResizeAt(at, size_.columns, size_.rows); }
+  // Pauses are logged unless told otherwise (a long run would keep millions).
+  void KeepPauses(bool keep) { keepPauses_ = keep; }
   // Writes from the nth on (counted from 1) fail, as on a terminal that went away.
   void FailWritesFrom(int nth) { failFrom_ = nth; }
   // Called with every write as the terminal takes it.
@@ -64,13 +70,18 @@ class SimTerminal final : public console::Platform {
   Nanos Now() override { return now_; }
   console::Wake Wait(Nanos deadline, bool forInput) override;
   bool InterruptNoticed() override;
+  console::TerminalSize Size() override { return size_; }
+  bool TakeRepaint() override;
   [[noreturn]] void Exit(int status) override;
 
  private:
   struct Event {
+    enum Kind { Keys, Interrupt, Resize } kind;
     Nanos at;
-    std::string bytes;  // empty: the interrupt key
+    std::string bytes;
+    console::TerminalSize size;
   };
+  void Add(Event event);
   void Deliver();  // everything due by now
   Nanos NextEvent() const;
 
@@ -78,6 +89,9 @@ class SimTerminal final : public console::Platform {
   std::vector<Event> events_;  // kept in time order
   std::deque<std::uint8_t> input_;
   bool interrupt_ = false;
+  bool repaint_ = false;
+  bool keepPauses_ = true;
+  console::TerminalSize size_{80, 25};
   int failFrom_ = 0;
   int writes_ = 0;
   int reads_ = 0;
