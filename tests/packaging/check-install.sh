@@ -14,7 +14,8 @@ mkdir -p "$work"
 dest=$work/root
 if [ -f "$build/build.ninja" ] && command -v make >/dev/null 2>&1; then
   how="make install PREFIX=$prefix DESTDIR=..."
-  make -s -C "$src" install BUILD="$build" PREFIX="$prefix" DESTDIR="$dest" >"$work/log" 2>&1 ||
+  # -o build: install what is built, without building (other tests run it now).
+  make -s -o build -C "$src" install BUILD="$build" PREFIX="$prefix" DESTDIR="$dest" >"$work/log" 2>&1 ||
     { cat "$work/log"; fail "$how failed"; exit 1; }
 else
   how="cmake --install --prefix $prefix with DESTDIR"
