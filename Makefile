@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 PREFIX ?=
 DESTDIR ?=
 
-.PHONY: all build configure play test deps clean sanitize fuzz install package
+.PHONY: all build configure play test deps clean sanitize fuzz install package pictures
 
 all: build
 
@@ -56,6 +56,13 @@ install: build
 # The Debian package, made in $(BUILD): apt-get install ./$(BUILD)/quorvantelis_*.deb
 package: build
 	cmake --build $(BUILD) --target package
+
+# The pictures of the screens in docs/, drawn anew from what the program shows.
+pictures: configure
+	cmake --build $(BUILD) --target screen_picture
+	mkdir -p docs
+	./$(BUILD)/tools/screen_picture title docs/title.svg
+	./$(BUILD)/tools/screen_picture run docs/run.svg
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "console/cp437.h"
@@ -101,6 +102,37 @@ bool LooksSame(const Cell& a, const Cell& b) {
          Blinking(a.attr) == Blinking(b.attr);
 }
 
+// The shortest way from (fromColumn, fromRow), if known, to (column, row).
+Seq Move(bool known, int fromColumn, int fromRow, int column, int row, bool carriageReturn) {
+  Seq best = Absolute(column, row);
+  if (!known) return best;
+  Seq rel = Vertical(fromRow, row);
+  rel.Append(Horizontal(fromColumn, column, carriageReturn));
+  best = Shorter(best, rel);
+  // One row down: next line (ESC E, a carriage return and a line feed in
+  // two bytes), then along from column 1. Never from the terminal's last
+  // row, where it would scroll: the row below is on the screen.
+  if (row == fromRow + 1) {
+    Seq next;
+    next.Add("\x1b" "E");
+    next.Append(Horizontal(1, column, false));
+    best = Shorter(best, next);
+  }
+  return best;
+}
+
+// From column on, the first column up to last where shown and want differ
+// to the byte (last + 1 if none): equal stretches, most of a row, are
+// skipped four cells at a time.
+int NextDifference(const Cell* shown, const Cell* want, int column, int last) {
+  constexpr int kStep = 4;
+  while (column + kStep - 1 <= last && std::memcmp(shown + column - 1, want + column - 1, kStep * sizeof(Cell)) == 0) {
+    column += kStep;
+  }
+  while (column <= last && shown[column - 1] == want[column - 1]) ++column;
+  return column;
+}
+
 }  // namespace
 
 bool Renderer::Behind(const ScreenModel& model) const {
@@ -184,11 +216,8 @@ void Renderer::SetPen(const Cell& cell, std::string& out) {
 
 void Renderer::MoveCursor(int column, int row, const ScreenModel& model, std::string& out) {
   if (cursorKnown_ && column == column_ && row == row_) return;
-  Seq best = Absolute(column, row);
+  const Seq best = Move(cursorKnown_, column_, row_, column, row, traits_.carriageReturn);
   if (cursorKnown_) {
-    Seq rel = Vertical(row_, row);
-    rel.Append(Horizontal(column_, column, traits_.carriageReturn));
-    best = Shorter(best, rel);
     // Going right along the row, rewriting the cells in between can be
     // cheaper than a move, when they show right with the pen as it is.
     if (row == row_ && column > column_ && column - column_ <= 4) {
@@ -212,19 +241,50 @@ void Renderer::MoveCursor(int column, int row, const ScreenModel& model, std::st
   row_ = row;
 }
 
+void Renderer::ClearScreen(const ScreenModel& model, std::string& out) {
+  // Where the cursor goes next: the first cell that does not show as a
+  // cleared one, or else the cursor's own place.
+  int column = std::min(model.Column(), shownColumns_), row = std::min(model.Row(), shownRows_);
+  bool found = false;
+  for (int r = 1; r <= shownRows_ && !found; ++r) {
+    for (int c = 1; c <= shownColumns_ && !found; ++c) {
+      found = !LooksSame(front_[r - 1][c - 1], model.At(c, r));
+      if (found) {
+        column = c;
+        row = r;
+      }
+    }
+  }
+  // ESC [ 2 J leaves the cursor where it is; ESC [ H ESC [ J takes it home
+  // and clears from there, which is the whole screen too.
+  const Seq stay = Move(cursorKnown_, column_, row_, column, row, traits_.carriageReturn);
+  const Seq home = Move(true, 1, 1, column, row, traits_.carriageReturn);
+  if (6 + home.size < 4 + stay.size) {
+    out.append("\x1b[H\x1b[J");
+    cursorKnown_ = true;
+    column_ = 1;
+    row_ = 1;
+  } else {
+    out.append("\x1b[2J");
+  }
+}
+
 void Renderer::Render(ScreenModel& model, std::string& out) {
   // Nothing new: the start in particular sends nothing and moves nothing.
   if (!Behind(model)) return;
   if (model.Cleared() || mustClear_) {
     // The whole terminal is cleared, not only the 80 x 25 corner, in the background of the clear.
     SetPen(Cell{32, model.ClearAttribute()}, out);
-    out.append("\x1b[2J");
-    for (auto& row : front_) row.fill(Cell{32, pen_});
+    // Blanks in the model's own attribute (only their background shows), so
+    // that the cells nobody draws on compare equal at once below.
+    for (auto& row : front_) row.fill(Cell{32, model.ClearAttribute()});
+    ClearScreen(model, out);
     mustClear_ = false;
   }
   for (int r = 1; r <= shownRows_; ++r) {
     if (!model.RowChanged(r)) continue;
-    for (int c = 1; c <= shownColumns_; ++c) {
+    const Cell* wanted = &model.At(1, r);
+    for (int c = 1; (c = NextDifference(front_[r - 1].data(), wanted, c, shownColumns_)) <= shownColumns_; ++c) {
       const Cell& cell = model.At(c, r);
       Cell& shown = front_[r - 1][c - 1];
       if (LooksSame(shown, cell)) continue;

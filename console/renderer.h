@@ -40,6 +40,7 @@ class Renderer {
 
  private:
   void MoveCursor(int column, int row, const ScreenModel& model, std::string& out);
+  void ClearScreen(const ScreenModel& model, std::string& out);  // front_ already blank
   void SetPen(const Cell& cell, std::string& out);
   bool Fits(const Cell& cell) const;  // shows right with the pen as it is
 

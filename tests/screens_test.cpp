@@ -27,9 +27,10 @@ using sim::SimTerminal;
 
 // ---------------------------------------------------------------- golden pictures
 
-// A screen as three grids of 25 lines: NAME.txt the glyphs as they look (UTF-8),
-// NAME.colors the foreground in hex ('.' for an empty cell), NAME.blink '*'
-// for a blinking cell. The background is black everywhere.
+// A screen as three grids of 25 lines: NAME.txt the glyphs as they look (UTF-8,
+// blanks at the end of a line left out), NAME.colors the foreground in hex
+// ('.' for an empty cell), NAME.blink '*' for a blinking cell. The background
+// is black everywhere.
 struct Golden {
   std::vector<std::vector<std::string>> glyph;  // [row - 1][column - 1]
   std::vector<std::string> color;
@@ -67,7 +68,10 @@ Golden LoadGolden(const std::string& name) {
   Golden golden;
   golden.color = ReadGrid(name + ".colors");
   golden.blink = ReadGrid(name + ".blink");
-  for (const std::string& line : ReadGrid(name + ".txt")) golden.glyph.push_back(SplitGlyphs(line));
+  for (const std::string& line : ReadGrid(name + ".txt")) {
+    golden.glyph.push_back(SplitGlyphs(line));
+    if (golden.glyph.back().size() < 80) golden.glyph.back().resize(80, " ");
+  }
   for (int r = 0; r < 25; ++r) {
     const std::string where = "golden/" + name + " row " + std::to_string(r + 1);
     if (golden.glyph[r].size() != 80 || golden.color[r].size() != 80 || golden.blink[r].size() != 80) {
@@ -317,7 +321,8 @@ TEST_F(Screens, StopPromptWipesTheTitle) {
 }
 
 TEST_F(Screens, GoodbyeLooksTheSameWhateverColourTheLastBlockHad) {
-  for (int color : {1, 4, 7, 14, 15}) {
+  // Blocks come in 1 to 15; a blinking colour must not show either.
+  for (int color : {1, 4, 7, 14, 15, 26}) {
     SCOPED_TRACE(color);
     SimTerminal term;
     sim::VtScreen view;
@@ -331,16 +336,6 @@ TEST_F(Screens, GoodbyeLooksTheSameWhateverColourTheLastBlockHad) {
     EXPECT_EQ(status, -1);
     ExpectScreen(view, Picture("goodbye"), 1, 4);
   }
-}
-
-TEST_F(Screens, GoodbyeAfterABlinkingColourDoesNotBlink) {
-  EXPECT_EQ(Run([] {
-              ConsoleSetColor(26);
-              ConsoleClear();
-              ShowGoodbye();
-            }),
-            -1);
-  ExpectScreen(screen, Picture("goodbye"), 1, 4);
 }
 
 TEST_F(Screens, InterruptNoticedAsTheGoodbyeStartsEchoesBelowItsLine) {
@@ -403,13 +398,14 @@ TEST_F(Screens, TheRunShowsTitlePromptBlocksAndGoodbyeInTurn) {
   struct Case {
     const char* name;
     const char* titleKey;
-    sim::Nanos stopAt;  // -1: no stop key
+    sim::Nanos stopAt;
     int blocks;
     std::size_t keysLeft;
   };
   const std::vector<Case> cases = {
       {"a key, then a stop key during the third block", "x", Ms(5000 + 700), 3, 1},
-      {"a function key: its second part ends the run after one block", "\x1b[15~", -1, 1, 0},
+      // The late key only ends a run that goes on by mistake.
+      {"a function key: its second part ends the run after one block", "\x1b[15~", Ms(60'000), 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -422,7 +418,7 @@ TEST_F(Screens, TheRunShowsTitlePromptBlocksAndGoodbyeInTurn) {
       if (seen.empty() || seen.back() != now) seen.push_back(now);
     };
     term.Type(c.titleKey);
-    if (c.stopAt >= 0) term.TypeAt(c.stopAt, "s");
+    term.TypeAt(c.stopAt, "s");
     EXPECT_EQ(sim::RunOn(term, [] { RunDisplay(); }), 0);
     std::vector<Shows> want = {Shows::Other, Shows::Title};
     for (int b = 0; b < c.blocks; ++b) want.insert(want.end(), {Shows::Prompt, Shows::Block});
