@@ -25,11 +25,15 @@ int GlyphCount(const std::string& text) {
 // A whole row of the screen: text from column 1, then empty cells.
 std::string Row(const std::string& text) { return text + std::string(80 - GlyphCount(text), ' '); }
 
-struct Outline : ::testing::Test {
-  Outline() {
-    terminal.onWrite = [this](std::string_view bytes) { screen.Feed(bytes); };
+// A cleared screen in the simulated terminal, seen through the emulator.
+struct Drawing {
+  Drawing() {
+    terminal.onWrite = [this](std::string_view bytes) {
+      screen.Feed(bytes);
+      if (afterWrite) afterWrite();
+    };
   }
-  // A cleared screen, a colour, then draw; the status the console ended with.
+  // Clears, sets color, then draws; the status the console ended with (-1: none).
   int Draw(std::uint8_t color, const std::function<void()>& draw) {
     return sim::RunOn(terminal, [&] {
       ConsoleStart();
@@ -40,6 +44,7 @@ struct Outline : ::testing::Test {
   }
   SimTerminal terminal;
   sim::VtScreen screen;
+  std::function<void()> afterWrite;
 };
 
 struct PictureCase {
@@ -121,31 +126,24 @@ const std::vector<PictureCase> kPictures = {
       "╚═══╝"}, 8, 3},
 };
 
-TEST_F(Outline, LeavesThePictureAndNothingElse) {
+TEST(Outline, LeavesThePictureAndNothingElse) {
   for (const PictureCase& c : kPictures) {
     SCOPED_TRACE(c.name);
-    SimTerminal term;
-    sim::VtScreen view;
-    term.onWrite = [&view](std::string_view bytes) { view.Feed(bytes); };
-    sim::RunOn(term, [&] {
-      ConsoleStart();
-      ConsoleClear();
-      ConsoleSetColor(11);
-      c.draw();
-    });
+    Drawing d;
+    d.Draw(11, c.draw);
     for (int r = 1; r <= 25; ++r) {
       const int index = r - c.row;
       const bool inPicture = index >= 0 && index < static_cast<int>(c.picture.size());
       const std::string want = inPicture ? std::string(c.column - 1, ' ') + c.picture[index] : "";
-      EXPECT_EQ(view.RowText(r), Row(want)) << "row " << r;
+      EXPECT_EQ(d.screen.RowText(r), Row(want)) << "row " << r;
     }
-    EXPECT_EQ(view.CursorColumn(), c.cursorColumn);
-    EXPECT_EQ(view.CursorRow(), c.cursorRow);
+    EXPECT_EQ(d.screen.CursorColumn(), c.cursorColumn);
+    EXPECT_EQ(d.screen.CursorRow(), c.cursorRow);
   }
 }
 
 // Whatever colour the caller set is on every cell drawn, and still current after.
-TEST_F(Outline, DrawsInTheCallersColourAndSetsNone) {
+TEST(Outline, DrawsInTheCallersColourAndSetsNone) {
   struct Case {
     std::uint8_t set;
     int fg;
@@ -153,13 +151,8 @@ TEST_F(Outline, DrawsInTheCallersColourAndSetsNone) {
   };
   for (const Case& c : {Case{1, 1, false}, Case{12, 12, false}, Case{26, 10, true}, Case{143, 15, true}}) {
     SCOPED_TRACE(static_cast<int>(c.set));
-    SimTerminal term;
-    sim::VtScreen view;
-    term.onWrite = [&view](std::string_view bytes) { view.Feed(bytes); };
-    sim::RunOn(term, [&] {
-      ConsoleStart();
-      ConsoleClear();
-      ConsoleSetColor(c.set);
+    Drawing d;
+    d.Draw(c.set, [] {
       DrawShadeFrame(2, 9, 2, 6, 177);
       DrawLineBox(12, 19, 2, 6, 2);
       DrawLineBox(22, 29, 2, 6, 1);
@@ -170,7 +163,7 @@ TEST_F(Outline, DrawsInTheCallersColourAndSetsNone) {
     int drawn = 0;
     for (int r = 1; r <= 25; ++r) {
       for (int col = 1; col <= 80; ++col) {
-        const sim::Look look = view.At(col, r);
+        const sim::Look look = d.screen.At(col, r);
         ASSERT_EQ(look.bg, 0) << "(" << col << ", " << r << ")";
         if (look.glyph == " ") continue;
         ++drawn;
@@ -183,7 +176,7 @@ TEST_F(Outline, DrawsInTheCallersColourAndSetsNone) {
 }
 
 // Every glyph is a statement of its own, so every glyph is one terminal write.
-TEST_F(Outline, WritesEachGlyphOnItsOwn) {
+TEST(Outline, WritesEachGlyphOnItsOwn) {
   struct Case {
     const char* name;
     std::function<void()> draw;
@@ -197,31 +190,23 @@ TEST_F(Outline, WritesEachGlyphOnItsOwn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SimTerminal term;
-    int writes = -1;
-    sim::RunOn(term, [&] {
-      ConsoleStart();
-      ConsoleClear();
-      ConsoleSetColor(14);
-      c.draw();
-      writes = term.Writes();
-    });
-    EXPECT_EQ(writes, c.glyphs);
+    Drawing d;
+    d.Draw(14, c.draw);
+    EXPECT_EQ(d.terminal.Writes(), c.glyphs);
   }
 }
 
 // Each glyph's statement acts on the interrupt key: the outline stops half drawn.
-TEST_F(Outline, AnInterruptStopsTheOutlineAtTheNextGlyph) {
-  int writes = 0;
-  terminal.onWrite = [&](std::string_view bytes) {
-    screen.Feed(bytes);
-    if (++writes == 3) terminal.InterruptAt(terminal.Now());
+TEST(Outline, AnInterruptStopsTheOutlineAtTheNextGlyph) {
+  Drawing d;
+  d.afterWrite = [&d] {
+    if (d.terminal.Writes() == 3) d.terminal.InterruptAt(d.terminal.Now());
   };
-  EXPECT_EQ(Draw(14, [] { DrawLineBox(2, 7, 2, 5, 1); }), console::kExitInterrupted);
-  EXPECT_EQ(screen.RowText(2), Row(" ┌──^C"));
-  EXPECT_EQ(screen.RowText(5), Row("")) << "nothing after the echo";
-  EXPECT_EQ(screen.CursorColumn(), 1);
-  EXPECT_EQ(screen.CursorRow(), 3);
+  EXPECT_EQ(d.Draw(14, [] { DrawLineBox(2, 7, 2, 5, 1); }), console::kExitInterrupted);
+  EXPECT_EQ(d.screen.RowText(2), Row(" ┌──^C"));
+  EXPECT_EQ(d.screen.RowText(5), Row("")) << "nothing after the echo";
+  EXPECT_EQ(d.screen.CursorColumn(), 1);
+  EXPECT_EQ(d.screen.CursorRow(), 3);
 }
 
 }  // namespace

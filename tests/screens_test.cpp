@@ -2,6 +2,7 @@
 // emulator shows them, against golden pictures kept as text in tests/golden.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -112,7 +113,7 @@ std::optional<std::string> CellMismatch(const sim::VtScreen& screen, const Golde
   }
   if (seen == want) return std::nullopt;
   return "(" + std::to_string(column) + ", " + std::to_string(row) + "): " + Describe(seen) + ", want " +
-         Describe(want);
+         (color == '.' ? "an empty cell on black" : Describe(want));
 }
 
 std::vector<std::string> Mismatches(const sim::VtScreen& screen, const Golden& golden) {
@@ -138,12 +139,18 @@ void ExpectScreen(const sim::VtScreen& screen, const Golden& golden, int cursorC
   EXPECT_EQ(screen.CursorRow(), cursorRow) << "cursor row";
 }
 
-// ---------------------------------------------------------------- fixture
+// ---------------------------------------------------------------- a session
 
-struct Screens : ::testing::Test {
-  Screens() {
-    terminal.onWrite = [this](std::string_view bytes) { screen.Feed(bytes); };
+// The simulated terminal, seen through the emulator; afterWrite runs after
+// each write has reached the emulator.
+struct Session {
+  Session() {
+    terminal.onWrite = [this](std::string_view bytes) {
+      screen.Feed(bytes);
+      if (afterWrite) afterWrite();
+    };
   }
+  // body on a started console; the exit status it ended with (-1: it returned).
   int Run(const std::function<void()>& body) {
     return sim::RunOn(terminal, [&] {
       ConsoleStart();
@@ -152,13 +159,14 @@ struct Screens : ::testing::Test {
   }
   SimTerminal terminal;
   sim::VtScreen screen;
+  std::function<void()> afterWrite;
 };
 
 // ---------------------------------------------------------------- title screen
 
 // A check of the pictures themselves: the cells of each colour, counted by hand
 // from the layout (texts less their blanks).
-TEST_F(Screens, GoldenPicturesHoldTheCellsOfEachColour) {
+TEST(Screens, GoldenPicturesHoldTheCellsOfEachColour) {
   struct Case {
     const char* picture;
     char color;
@@ -197,7 +205,7 @@ TEST_F(Screens, GoldenPicturesHoldTheCellsOfEachColour) {
   }
 }
 
-TEST_F(Screens, TitleIsWholeWhenItsKeyIsTaken) {
+TEST(Screens, TitleIsWholeWhenItsKeyIsTaken) {
   struct Case {
     const char* name;
     sim::Nanos typedAt;  // -1: during the drawing
@@ -206,36 +214,34 @@ TEST_F(Screens, TitleIsWholeWhenItsKeyIsTaken) {
   for (const Case& c : {Case{"typed before the start", 0, 0}, Case{"typed while the frames are drawn", -1, 0},
                         Case{"typed during the wait", Ms(1500), Ms(1500)}}) {
     SCOPED_TRACE(c.name);
-    SimTerminal term;
-    sim::VtScreen view;
-    int writes = 0;
-    term.onWrite = [&](std::string_view bytes) {
-      view.Feed(bytes);
-      if (++writes == 100 && c.typedAt < 0) term.Type("k");
-    };
-    if (c.typedAt >= 0) term.TypeAt(c.typedAt, "k");
-    const int status = sim::RunOn(term, [&] {
-      ConsoleStart();
+    Session s;
+    if (c.typedAt >= 0) {
+      s.terminal.TypeAt(c.typedAt, "k");
+    } else {
+      s.afterWrite = [&s] {
+        if (s.terminal.Writes() == 100) s.terminal.Type("k");
+      };
+    }
+    const int status = s.Run([&] {
       ShowTitleScreen();
-      EXPECT_EQ(term.Now(), c.returnsAt) << "drawing takes no time; the wait only as long as the key";
-      ExpectScreen(view, Picture("title"), 53, 21);
+      EXPECT_EQ(s.terminal.Now(), c.returnsAt) << "drawing takes no time; the wait only as long as the key";
+      ExpectScreen(s.screen, Picture("title"), 53, 21);
       EXPECT_FALSE(ConsoleKeyWaiting()) << "the key was taken";
     });
     EXPECT_EQ(status, -1) << "the title screen returns";
   }
 }
 
-TEST_F(Screens, TitleTakesExactlyOneKey) {
+TEST(Screens, TitleTakesExactlyOneKey) {
   struct Case {
     const char* typed;
     int next;  // the key left waiting, -1 for none
   };
   for (const Case& c : {Case{"q", -1}, Case{"ab", 'b'}, Case{"\x1b[15~", 0x3F}, Case{"\x1b[A", 0x48}}) {
     SCOPED_TRACE(c.typed);
-    SimTerminal term;
-    term.Type(c.typed);
-    sim::RunOn(term, [&] {
-      ConsoleStart();
+    Session s;
+    s.terminal.Type(c.typed);
+    s.Run([&] {
       ShowTitleScreen();
       ASSERT_EQ(ConsoleKeyWaiting(), c.next >= 0);
       if (c.next >= 0) {
@@ -245,23 +251,24 @@ TEST_F(Screens, TitleTakesExactlyOneKey) {
   }
 }
 
-TEST_F(Screens, InterruptDuringTheWaitEchoesAfterThePrompt) {
-  terminal.InterruptAt(Ms(3000));
-  const int status = Run([] {
+TEST(Screens, InterruptDuringTheWaitEchoesAfterThePrompt) {
+  Session s;
+  s.terminal.InterruptAt(Ms(3000));
+  const int status = s.Run([] {
     ShowTitleScreen();
     ADD_FAILURE() << "the title screen returned";
   });
   EXPECT_EQ(status, console::kExitInterrupted);
-  EXPECT_EQ(terminal.Now(), Ms(3000));
+  EXPECT_EQ(s.terminal.Now(), Ms(3000));
   Golden want = Picture("title");
   want.Put(53, 21, "^", 'd', false);
   want.Put(54, 21, "C", 'd', false);
-  ExpectScreen(screen, want, 1, 22);
+  ExpectScreen(s.screen, want, 1, 22);
 }
 
 // The interrupt key pressed while the statement that draws one cell goes out:
 // that statement shows, the echo follows where it left the cursor, and nothing more.
-TEST_F(Screens, InterruptWhileDrawingStopsAfterThatStatement) {
+TEST(Screens, InterruptWhileDrawingStopsAfterThatStatement) {
   struct Case {
     const char* name;
     int column, row;          // the cell whose statement is being written
@@ -278,16 +285,11 @@ TEST_F(Screens, InterruptWhileDrawingStopsAfterThatStatement) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SimTerminal term;
-    sim::VtScreen view;
-    term.onWrite = [&](std::string_view bytes) {
-      view.Feed(bytes);
-      if (view.At(c.column, c.row).glyph != " ") term.InterruptAt(term.Now());
+    Session s;
+    s.afterWrite = [&] {
+      if (s.screen.At(c.column, c.row).glyph != " ") s.terminal.InterruptAt(s.terminal.Now());
     };
-    const int status = sim::RunOn(term, [] {
-      ConsoleStart();
-      ShowTitleScreen();
-    });
+    const int status = s.Run([] { ShowTitleScreen(); });
     EXPECT_EQ(status, console::kExitInterrupted);
     Golden want = Picture("title");
     want.Put(c.echoColumn, c.echoRow, "^", c.color, c.blink);
@@ -296,52 +298,51 @@ TEST_F(Screens, InterruptWhileDrawingStopsAfterThatStatement) {
     int drawn = 0;
     for (int r = 1; r <= 25; ++r) {
       for (int col = 1; col <= 80; ++col) {
-        if (view.At(col, r).glyph == " ") continue;
+        if (s.screen.At(col, r).glyph == " ") continue;
         ++drawn;
-        if (auto mismatch = CellMismatch(view, want, col, r)) wrong.push_back(*mismatch);
+        if (auto mismatch = CellMismatch(s.screen, want, col, r)) wrong.push_back(*mismatch);
       }
     }
     EXPECT_TRUE(wrong.empty()) << Report(wrong);
     EXPECT_EQ(drawn, c.drawn + 2) << "the title so far and the echo";
-    EXPECT_EQ(view.CursorColumn(), 1);
-    EXPECT_EQ(view.CursorRow(), c.echoRow + 1);
+    EXPECT_EQ(s.screen.CursorColumn(), 1);
+    EXPECT_EQ(s.screen.CursorRow(), c.echoRow + 1);
   }
 }
 
 // ---------------------------------------------------------------- stop prompt and goodbye
 
-TEST_F(Screens, StopPromptWipesTheTitle) {
-  terminal.Type("k");
-  EXPECT_EQ(Run([] {
+TEST(Screens, StopPromptWipesTheTitle) {
+  Session s;
+  s.terminal.Type("k");
+  EXPECT_EQ(s.Run([] {
               ShowTitleScreen();
               ShowStopPrompt();
             }),
             -1);
-  ExpectScreen(screen, Picture("stop_prompt"), 51, 25);
+  ExpectScreen(s.screen, Picture("stop_prompt"), 51, 25);
 }
 
-TEST_F(Screens, GoodbyeLooksTheSameWhateverColourTheLastBlockHad) {
+TEST(Screens, GoodbyeLooksTheSameWhateverColourTheLastBlockHad) {
   // Blocks come in 1 to 15; a blinking colour must not show either.
   for (int color : {1, 4, 7, 14, 15, 26}) {
     SCOPED_TRACE(color);
-    SimTerminal term;
-    sim::VtScreen view;
-    term.onWrite = [&view](std::string_view bytes) { view.Feed(bytes); };
-    const int status = sim::RunOn(term, [&] {
-      ConsoleStart();
+    Session s;
+    const int status = s.Run([&] {
       ShowStopPrompt();
       FlashBlock(40, 10, color, 100);
       ShowGoodbye();
     });
     EXPECT_EQ(status, -1);
-    ExpectScreen(view, Picture("goodbye"), 1, 4);
+    ExpectScreen(s.screen, Picture("goodbye"), 1, 4);
   }
 }
 
-TEST_F(Screens, InterruptNoticedAsTheGoodbyeStartsEchoesBelowItsLine) {
-  const int status = Run([this] {
+TEST(Screens, InterruptNoticedAsTheGoodbyeStartsEchoesBelowItsLine) {
+  Session s;
+  const int status = s.Run([&s] {
     ShowStopPrompt();
-    terminal.InterruptAt(terminal.Now());
+    s.terminal.InterruptAt(s.terminal.Now());
     ShowGoodbye();
     ADD_FAILURE() << "the goodbye returned";
   });
@@ -349,7 +350,7 @@ TEST_F(Screens, InterruptNoticedAsTheGoodbyeStartsEchoesBelowItsLine) {
   Golden want = Picture("goodbye");
   want.Put(1, 2, "^", 'e', false);
   want.Put(2, 2, "C", 'e', false);
-  ExpectScreen(screen, want, 1, 3);
+  ExpectScreen(s.screen, want, 1, 3);
 }
 
 // ---------------------------------------------------------------- the whole run
@@ -394,7 +395,7 @@ Shows Classify(const sim::VtScreen& screen) {
   return Shows::Other;
 }
 
-TEST_F(Screens, TheRunShowsTitlePromptBlocksAndGoodbyeInTurn) {
+TEST(Screens, TheRunShowsTitlePromptBlocksAndGoodbyeInTurn) {
   struct Case {
     const char* name;
     const char* titleKey;
@@ -409,24 +410,22 @@ TEST_F(Screens, TheRunShowsTitlePromptBlocksAndGoodbyeInTurn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SimTerminal term;
-    sim::VtScreen view;
+    Session s;
     std::vector<Shows> seen;
-    term.onWrite = [&](std::string_view bytes) {
-      view.Feed(bytes);
-      const Shows now = Classify(view);
+    s.afterWrite = [&] {
+      const Shows now = Classify(s.screen);
       if (seen.empty() || seen.back() != now) seen.push_back(now);
     };
-    term.Type(c.titleKey);
-    term.TypeAt(c.stopAt, "s");
-    EXPECT_EQ(sim::RunOn(term, [] { RunDisplay(); }), 0);
+    s.terminal.Type(c.titleKey);
+    s.terminal.TypeAt(c.stopAt, "s");
+    EXPECT_EQ(sim::RunOn(s.terminal, [] { RunDisplay(); }), 0);
     std::vector<Shows> want = {Shows::Other, Shows::Title};
     for (int b = 0; b < c.blocks; ++b) want.insert(want.end(), {Shows::Prompt, Shows::Block});
     want.insert(want.end(), {Shows::Prompt, Shows::Goodbye});
     EXPECT_EQ(seen, want);
-    EXPECT_EQ(term.Pauses().size(), static_cast<std::size_t>(c.blocks));
-    ExpectScreen(view, Picture("goodbye"), 1, 4);
-    EXPECT_EQ(term.KeysLeft(), c.keysLeft) << "the stop key is never taken";
+    EXPECT_EQ(s.terminal.Pauses().size(), static_cast<std::size_t>(c.blocks));
+    ExpectScreen(s.screen, Picture("goodbye"), 1, 4);
+    EXPECT_EQ(s.terminal.KeysLeft(), c.keysLeft) << "the stop key is never taken";
   }
 }
 
