@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 PREFIX ?=
 DESTDIR ?=
 
-.PHONY: all build configure play test deps clean sanitize fuzz install package pictures
+.PHONY: all build configure play test deps clean sanitize fuzz install package bench pictures
 
 all: build
 
@@ -48,6 +48,13 @@ fuzz:
 	mkdir -p $(FUZZ_BUILD)/corpus
 	./$(FUZZ_BUILD)/tests/fuzz/key_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	  $(FUZZ_BUILD)/corpus tests/fuzz/corpus
+
+# The cost of every screen and block, beside an ncurses program that draws
+# the same: one table, also written to $(BUILD)/bench.json. Takes about half a
+# minute; not part of `make test` (which runs only its quick checks).
+bench: build
+	@test -x ./$(BUILD)/bench/bench_table || { echo "bench: not built (it needs libbenchmark-dev and libncurses-dev)" >&2; exit 1; }
+	./$(BUILD)/bench/bench_table --json $(BUILD)/bench.json
 
 # The program into PREFIX/games, its manual page into PREFIX/share/man/man6.
 install: build

@@ -1,0 +1,26 @@
+// Our console's bytes and write calls, exact, on the simulated terminal: the
+// screens and the blocks as the program draws them, through the console.
+#pragma once
+
+#include <cstddef>
+
+namespace bench {
+
+struct Cost {
+  double bytes = 0;
+  double writes = 0;
+};
+
+struct SimFigures {
+  Cost title;
+  Cost prompt;
+  Cost goodbye;
+  Cost block;  // draw and erase, the mean over the blocks
+  int blocks = 0;
+};
+
+// The title screen, the stop prompt, blocks of the bench's seed at pause 0,
+// then the goodbye screen, in one run of the console.
+SimFigures MeasureOnSim(int blocks);
+
+}  // namespace bench
