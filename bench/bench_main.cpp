@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   const bench::RendererCost renderer = bench::MeasureRenderer(quick ? 0.05 : 0.5);
   std::fprintf(stderr, "bench: both in pseudo-terminals (about %d s)...\n", quick ? 5 : 25);
   const bench::PtyResults pty = bench::MeasureInPty(
-      {QUORVANTELIS_BINARY, BENCH_PROBE, BENCH_PEER, BENCH_TERMINFO, {BENCH_OURS_STATIC_LIBSTDCXX, BENCH_OURS_STATIC}},
+      {QUORVANTELIS_BINARY, BENCH_PROBE, BENCH_PEER, BENCH_TERMINFO, {BENCH_OURS_SHARED_RUNTIME, BENCH_OURS_STATIC}},
       plan);
 
   const std::vector<bench::Row> rows = bench::Rows(sim, renderer, pty, plan);

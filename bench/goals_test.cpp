@@ -8,9 +8,9 @@
 
 namespace {
 
-// The title screen's goal of 3600 bytes is out of reach for now (see
+// The title screen's goal of 3600 bytes is out of reach (see
 // docs/performance.md): it is held at what it takes today.
-constexpr double kTitleBytesToday = 3864;
+constexpr double kTitleBytesToday = 3771;
 
 TEST(BenchGoals, ScreensAndBlocksStayWithinTheirBytes) {
   const bench::SimFigures figures = bench::MeasureOnSim(10'000);

@@ -131,7 +131,7 @@ std::vector<std::string> Notes(const SimFigures& sim, const PtyResults& pty) {
   }
   {
     // Beside the table: the peer on the terminal's own background, and our
-    // program linked statically.
+    // program linked otherwise.
     const PtyFigures& plain = pty.peerDrawDefaultBackground;
     char line[400];
     std::snprintf(line, sizeof line,
@@ -142,7 +142,7 @@ std::vector<std::string> Notes(const SimFigures& sim, const PtyResults& pty) {
                   sim.goodbye.bytes / plain.goodbyeBytes, sim.block.bytes / plain.blockBytes);
     notes.push_back(line);
     const double peerStart = std::min(Median(pty.peerStatement.firstByteMs), Median(pty.peerDraw.firstByteMs));
-    const char* how[] = {"with libstdc++ and libgcc linked statically", "linked fully statically"};
+    const char* how[] = {"with libstdc++ and libgcc as shared libraries", "linked fully statically"};
     for (std::size_t i = 0; i < pty.oursVariants.size() && i < 2; ++i) {
       const double ms = Median(pty.oursVariants[i].firstByteMs);
       std::snprintf(line, sizeof line, "exec to first byte of our program %s: %.3f ms, %.2f of the peer's", how[i], ms,

@@ -56,14 +56,21 @@ Seq Absolute(int column, int row) {
   return s;
 }
 
-Seq Vertical(int from, int to) {
+Seq Vertical(int from, int to, bool lineFeed) {
   Seq rel;
+  if (to == from) return rel;
   if (to < from) rel.Csi(from - to, 'A');
   if (to > from) rel.Csi(to - from, 'B');
-  if (to == from) return rel;
   Seq abs;
   abs.Csi(to, 'd');
-  return Shorter(rel, abs);
+  Seq best = Shorter(rel, abs);
+  // Line feeds, a byte a row. They would scroll only from the terminal's
+  // last row, and the row they go to is on the screen.
+  if (lineFeed && to > from && to - from < best.size) {
+    best = Seq{};
+    for (int r = from; r < to; ++r) best.Add('\n');
+  }
+  return best;
 }
 
 Seq Horizontal(int from, int to, bool carriageReturn) {
@@ -102,12 +109,26 @@ bool LooksSame(const Cell& a, const Cell& b) {
          Blinking(a.attr) == Blinking(b.attr);
 }
 
-// The shortest way from (fromColumn, fromRow), if known, to (column, row).
-Seq Move(bool known, int fromColumn, int fromRow, int column, int row, bool carriageReturn) {
+// To column on a row whose column is not known: absolute, or from column 1.
+Seq FromUnknownColumn(int column, bool carriageReturn) {
+  Seq abs;
+  abs.Csi(column, 'G');
+  if (!carriageReturn) return abs;
+  Seq cr;
+  cr.Add('\r');
+  if (column > 1) cr.Csi(column - 1, 'C');
+  return Shorter(abs, cr);
+}
+
+// The shortest way to (column, row) from the cursor, of which nothing, the
+// row, or both row and column (fromColumn, fromRow) are known.
+Seq Move(bool rowKnown, bool columnKnown, int fromColumn, int fromRow, int column, int row,
+         TerminalTraits traits) {
   Seq best = Absolute(column, row);
-  if (!known) return best;
-  Seq rel = Vertical(fromRow, row);
-  rel.Append(Horizontal(fromColumn, column, carriageReturn));
+  if (!rowKnown) return best;
+  Seq rel = Vertical(fromRow, row, traits.lineFeed);
+  rel.Append(columnKnown ? Horizontal(fromColumn, column, traits.carriageReturn)
+                         : FromUnknownColumn(column, traits.carriageReturn));
   best = Shorter(best, rel);
   // One row down: next line (ESC E, a carriage return and a line feed in
   // two bytes), then along from column 1. Never from the terminal's last
@@ -144,14 +165,14 @@ void Renderer::Reset(const ScreenModel& model) {
   placedRow_ = model.Row();
   for (int r = 1; r <= kRows; ++r)
     for (int c = 1; c <= kColumns; ++c) front_[r - 1][c - 1] = model.At(c, r);
-  cursorKnown_ = false;
+  rowKnown_ = columnKnown_ = false;
   penKnown_ = false;
   mustClear_ = false;
 }
 
 void Renderer::Invalidate(ScreenModel& model) {
   mustClear_ = true;
-  cursorKnown_ = false;
+  rowKnown_ = columnKnown_ = false;
   penKnown_ = false;
   model.MarkAllChanged();
 }
@@ -215,9 +236,10 @@ void Renderer::SetPen(const Cell& cell, std::string& out) {
 }
 
 void Renderer::MoveCursor(int column, int row, const ScreenModel& model, std::string& out) {
-  if (cursorKnown_ && column == column_ && row == row_) return;
-  const Seq best = Move(cursorKnown_, column_, row_, column, row, traits_.carriageReturn);
-  if (cursorKnown_) {
+  const bool known = rowKnown_ && columnKnown_;
+  if (known && column == column_ && row == row_) return;
+  const Seq best = Move(rowKnown_, columnKnown_, column_, row_, column, row, traits_);
+  if (known) {
     // Going right along the row, rewriting the cells in between can be
     // cheaper than a move, when they show right with the pen as it is.
     if (row == row_ && column > column_ && column - column_ <= 4) {
@@ -236,7 +258,7 @@ void Renderer::MoveCursor(int column, int row, const ScreenModel& model, std::st
     }
   }
   out.append(best.View());
-  cursorKnown_ = true;
+  rowKnown_ = columnKnown_ = true;
   column_ = column;
   row_ = row;
 }
@@ -257,11 +279,11 @@ void Renderer::ClearScreen(const ScreenModel& model, std::string& out) {
   }
   // ESC [ 2 J leaves the cursor where it is; ESC [ H ESC [ J takes it home
   // and clears from there, which is the whole screen too.
-  const Seq stay = Move(cursorKnown_, column_, row_, column, row, traits_.carriageReturn);
-  const Seq home = Move(true, 1, 1, column, row, traits_.carriageReturn);
+  const Seq stay = Move(rowKnown_, columnKnown_, column_, row_, column, row, traits_);
+  const Seq home = Move(true, true, 1, 1, column, row, traits_);
   if (6 + home.size < 4 + stay.size) {
     out.append("\x1b[H\x1b[J");
-    cursorKnown_ = true;
+    rowKnown_ = columnKnown_ = true;
     column_ = 1;
     row_ = 1;
   } else {
@@ -292,10 +314,14 @@ void Renderer::Render(ScreenModel& model, std::string& out) {
       SetPen(cell, out);
       out.append(GlyphUtf8(cell.code));
       shown = cell;
-      // After the last column terminals differ (a pending wrap or not): the
-      // next output positions the cursor from scratch.
+      // After the terminal's last column the cursor waits there for a wrap
+      // that the next glyph would make (or, with wrapping off, just stays);
+      // on a wider terminal it is in the next column, if the terminal's size
+      // is told right. Its row is known, its column is not: a move that
+      // starts with a carriage return or an absolute column is right in
+      // every case.
       if (c == shownColumns_) {
-        cursorKnown_ = false;
+        columnKnown_ = false;
       } else {
         column_ = c + 1;
       }

@@ -13,6 +13,9 @@ struct TerminalTraits {
   // Carriage return reaches the terminal as it is (no OCRNL, no ONOCR), so it
   // can serve as a cheap move to column 1.
   bool carriageReturn = true;
+  // Line feed reaches it as it is (no ONLCR), so it is the cheapest move
+  // one row down.
+  bool lineFeed = true;
 };
 
 class Renderer {
@@ -46,7 +49,10 @@ class Renderer {
 
   TerminalTraits traits_;
   std::array<std::array<Cell, kColumns>, kRows> front_{};
-  bool cursorKnown_ = false;
+  // What is known of the terminal's cursor: nothing, its row only (after a
+  // glyph in the terminal's last column), or both.
+  bool rowKnown_ = false;
+  bool columnKnown_ = false;
   int column_ = 1;
   int row_ = 1;
   bool penKnown_ = false;

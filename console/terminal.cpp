@@ -135,7 +135,11 @@ termios ConsoleModes(termios modes) {
   modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);        // all eight bits of a byte
   modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | PARMRK);
   modes.c_iflag |= BRKINT;  // a break on the line interrupts as the key does
-  // Output processing stays as it was: the renderer never relies on it.
+  // Output processing stays on (tab and delay settings are the user's), but
+  // carriage return and line feed reach the terminal as they are: the
+  // renderer moves the cursor with them.
+  modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);          // no carriage return added to a line feed
+  modes.c_oflag &= ~static_cast<tcflag_t>(OCRNL | ONOCR);  // carriage return left as it is
   modes.c_cc[VINTR] = 0x1c;  // Ctrl-\ stands in for Ctrl-Break; Ctrl-C is an ordinary key
   modes.c_cc[VQUIT] = _POSIX_VDISABLE;
   modes.c_cc[VSUSP] = _POSIX_VDISABLE;
@@ -153,8 +157,9 @@ class Terminal final : public Platform {
 
   TerminalTraits Traits() const override {
     TerminalTraits traits;
-    const tcflag_t out = gSaved.c_oflag;
+    const tcflag_t out = gOurs.c_oflag;
     traits.carriageReturn = (out & OPOST) == 0 || (out & (OCRNL | ONOCR)) == 0;
+    traits.lineFeed = (out & OPOST) == 0 || (out & ONLCR) == 0;
     return traits;
   }
 

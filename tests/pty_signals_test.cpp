@@ -47,11 +47,17 @@ bool OurModes(const termios& modes) { return (modes.c_lflag & (ECHO | ICANON)) =
 TEST(Terminal, AResizeRepaintsTheWholeScreen) {
   PtySession pty;
   AtTheTitle(pty);
+  std::vector<std::string> title;
+  for (int r = 1; r <= 25; ++r) title.push_back(pty.Screen().RowText(r));
   const std::size_t mark = pty.Mark();
   pty.Resize(30, 100);
   pty.Settle(300);
+  // What the repaint alone draws, and what the window shows after it.
   const auto after = Since(pty, mark, 30, 100);
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Cells(*after, r, 80), pty.Screen().RowText(r)) << "row " << r;
+  for (int r = 1; r <= 25; ++r) {
+    EXPECT_EQ(Cells(*after, r, 80), title[r - 1]) << "row " << r;
+    EXPECT_EQ(Cells(pty.Screen(), r, 80), title[r - 1]) << "row " << r;
+  }
   EXPECT_EQ(after->CursorColumn(), 53);
   EXPECT_EQ(after->CursorRow(), 21);
 }

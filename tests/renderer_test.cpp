@@ -18,6 +18,7 @@ using sim::VtScreen;
 struct Rig {
   explicit Rig(int rows = console::kRows, int columns = console::kColumns, console::TerminalTraits traits = {})
       : screen(rows, columns), renderer(traits) {
+    renderer.SetSize(columns, rows);
     renderer.Reset(model);
   }
   // Renders, feeds the emulator and returns the bytes sent.
@@ -41,8 +42,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 // A long random run of everything the console can be asked to do, on
 // terminals of the program's size and larger.
-void RandomRun(int rows, int columns, bool carriageReturn, unsigned seed) {
-  Rig rig(rows, columns, {carriageReturn});
+void RandomRun(int rows, int columns, console::TerminalTraits traits, unsigned seed) {
+  Rig rig(rows, columns, traits);
   std::mt19937 random(seed);
   auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
   rig.model.Clear();
@@ -67,9 +68,12 @@ void RandomRun(int rows, int columns, bool carriageReturn, unsigned seed) {
 }
 
 TEST(Renderer, EmulatorAgreesWithModelThroughARandomRun) {
-  RandomRun(console::kRows, console::kColumns, true, 1);
-  RandomRun(console::kRows, console::kColumns, false, 2);
-  RandomRun(40, 132, true, 3);
+  // Carriage return and line feed as they are, or either of them changed by the tty.
+  RandomRun(console::kRows, console::kColumns, {true, true}, 1);
+  RandomRun(console::kRows, console::kColumns, {false, true}, 2);
+  RandomRun(console::kRows, console::kColumns, {true, false}, 4);
+  RandomRun(40, 132, {true, true}, 3);
+  RandomRun(40, 132, {false, false}, 5);
 }
 
 TEST(Renderer, TheStartSendsNothing) {
@@ -98,24 +102,60 @@ TEST(Renderer, ABlockRowIsItsGlyphsAfterOneMove) {
   EXPECT_EQ(rig.Show(), "\x1b[10;20H\x1b[91m" + full + full + full + full + full);
   rig.model.MoveTo(20, 11);
   for (int i = 0; i < 5; ++i) rig.model.Put(219);
-  EXPECT_EQ(rig.Show(), "\x1b[B\x1b[5D" + full + full + full + full + full) << "the cheapest move";
+  EXPECT_EQ(rig.Show(), "\n\x1b[5D" + full + full + full + full + full) << "the cheapest move";
   // The erase in the same colour: blanks need no colour change.
   rig.model.MoveTo(20, 10);
   for (int i = 0; i < 5; ++i) rig.model.Put(0);
   EXPECT_EQ(rig.Show(), "\x1b[A\x1b[5D     ");
 }
 
-TEST(Renderer, AfterTheLastColumnTheCursorIsPlacedAbsolutely) {
-  // Terminals differ on the pending wrap, so nothing may rely on it.
+TEST(Renderer, AfterTheLastColumnOnlyTheRowIsKnown) {
+  // After the terminal's last column the cursor waits for a wrap there (or,
+  // with wrapping off, just stays): a move from it starts with a carriage
+  // return or an absolute column, never a relative one.
   Rig rig;
   rig.model.Clear();
   rig.Show();
   rig.model.MoveTo(79, 4);
   rig.model.Put('a');
   rig.model.Put('b');
-  const std::string out = rig.Show();
-  EXPECT_EQ(out.substr(out.size() - 5), "b\x1b[5H") << out;
+  std::string out = rig.Show();
+  EXPECT_EQ(out.substr(out.size() - 3), "b\n\r") << out;
   EXPECT_TRUE(sim::Differences(rig.screen, rig.model).empty());
+  rig.model.MoveTo(80, 6);
+  rig.model.Put('c');
+  rig.model.MoveTo(40, 6);
+  rig.model.Put('d');
+  // Row 6 left to right, then the cursor back to (41, 6) from after the last column.
+  out = rig.Show();
+  EXPECT_EQ(out, "\n\x1b[39Cd\x1b[39Cc\x1b[41G") << "the column set absolutely";
+  EXPECT_TRUE(sim::Differences(rig.screen, rig.model).empty());
+  // Wrapping off: the cursor stays in the last column, and the same moves are right.
+  rig.screen.Feed("\x1b[?7l");
+  rig.model.MoveTo(79, 10);
+  rig.model.Put('e');
+  rig.model.Put('f');
+  rig.model.MoveTo(70, 11);
+  rig.model.Put('g');
+  rig.Show();
+  EXPECT_TRUE(sim::Differences(rig.screen, rig.model).empty());
+}
+
+TEST(Renderer, OnAWiderTerminalTheSameMovesAreRight) {
+  // The cursor is in column 81 there; even so nothing relies on the size told.
+  for (int columns : {100, 80}) {
+    Rig rig(25, columns);
+    rig.renderer.SetSize(80, 25);
+    rig.model.Clear();
+    rig.Show();
+    rig.model.MoveTo(80, 4);
+    rig.model.Put('a');
+    EXPECT_EQ(rig.Show(), "\x1b[4;80Ha\n\r");
+    rig.model.MoveTo(75, 5);
+    rig.model.Put('b');
+    rig.Show();
+    EXPECT_TRUE(sim::Differences(rig.screen, rig.model).empty()) << columns << " columns";
+  }
 }
 
 TEST(Renderer, ClearsTheWholeTerminal) {

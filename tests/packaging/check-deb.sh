@@ -8,9 +8,9 @@ src=$1 build=$2 work=$3 programdir=$4 version=$5
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 
-for tool in cpack dpkg dpkg-deb dpkg-shlibdeps file gzip; do
+for tool in cpack dpkg dpkg-deb dpkg-shlibdeps file gzip readelf; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "$tool is not installed (Debian: dpkg-dev, file)" >&2
+    echo "$tool is not installed (Debian: dpkg-dev, file, binutils)" >&2
     exit 77
   fi
 done
@@ -40,15 +40,24 @@ field() { dpkg-deb -f "$deb" "$1"; }
 description=$(field Description)
 [ "$(printf '%s\n' "$description" | wc -l)" -ge 3 ] ||
   fail "Description has no long description: $description"
-# Computed by dpkg-shlibdeps from what the binary links against: the C and C++
-# runtimes, with the versions the binary needs.
+# Computed by dpkg-shlibdeps from what the binary links against: the C
+# library, and the C++ runtime only where it is not linked in, with the
+# versions the binary needs.
 depends=$(field Depends)
-for lib in libc6 libstdc++6; do
+needs() {
   case ", $depends" in
-    *", $lib (>= "[0-9]*) ;;
-    *) fail "Depends lacks $lib (>= version): $depends" ;;
+    *", $1 (>= "[0-9]*) ;;
+    *) fail "Depends lacks $1 (>= version): $depends" ;;
   esac
-done
+}
+needs libc6
+if readelf -d "$build/quorvantelis" | grep -q 'NEEDED.*libstdc++'; then
+  needs libstdc++6
+else
+  case ", $depends" in
+    *", libstdc++6"*) fail "Depends has libstdc++6, which the program does not load: $depends" ;;
+  esac
+fi
 
 # The data: ./usr/games/quorvantelis and ./usr/share/man/man6/quorvantelis.6.gz
 # with their directories, and nothing else.

@@ -108,6 +108,11 @@ void PtySession::Send(std::string_view bytes) {
 void PtySession::Signal(int sig) { kill(job_ > 0 ? job_ : pid_, sig); }
 
 void PtySession::Resize(int rows, int columns) {
+  // As a terminal does: what was sent before is shown at the old size, then
+  // the window changes, then the program is told.
+  while (Pump(0)) {
+  }
+  screen_.Resize(rows, columns);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);

@@ -29,6 +29,8 @@ class VtScreen {
   VtScreen& operator=(const VtScreen&) = delete;
 
   void Feed(std::string_view bytes);
+  // The window takes a new size, as a terminal's does before it tells the program.
+  void Resize(int rows, int columns);
   Look At(int column, int row) const;  // counted from 1
   int CursorColumn() const;
   int CursorRow() const;
