@@ -147,10 +147,14 @@ TEST(Run, AKeyAlreadyWaitingEndsTheRunAfterExactlyOneBlock) {
 }
 
 TEST(Run, InterruptDuringAPauseDrawsThatStatementThenTheEcho) {
+  // A block of a fixed seed, away from the right edge: "^C" and the line end
+  // after a block in columns 74 or 75 would wrap and go one row further.
+  FixRandomSeed(12345);
   Watch watch;
   watch.terminal.Type("x");
   watch.terminal.InterruptAt(Ms(1200));
   EXPECT_EQ(RunProgram(watch.terminal), console::kExitInterrupted);
+  FixRandomSeed(std::nullopt);
   ASSERT_EQ(watch.terminal.Pauses().size(), 1u);
   // The first erase row is out, then "^C" after it; the other two rows stay drawn.
   int top = 0, left = 0;
@@ -162,6 +166,7 @@ TEST(Run, InterruptDuringAPauseDrawsThatStatementThenTheEcho) {
         break;
       }
   ASSERT_GT(top, 0);
+  ASSERT_LT(left, 74);
   EXPECT_EQ(watch.screen.RowText(top).substr(left - 1, 7), "     ^C");
   EXPECT_EQ(watch.screen.RowText(top + 1).substr(left - 1, 15), "\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88");
   EXPECT_EQ(watch.screen.RowText(top + 2).substr(left - 1, 15), "\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88");

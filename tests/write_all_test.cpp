@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <thread>
 
@@ -39,8 +41,18 @@ TEST(WriteAll, EveryByteArrivesThroughPartialWritesAndInterruptions) {
     if (c.nonBlocking) fcntl(fds[1], F_SETFL, O_NONBLOCK);
     std::string received;
     std::thread reader([&] {
+      // The signals are for the writer: this thread takes none of them.
+      sigset_t alarms;
+      sigemptyset(&alarms);
+      sigaddset(&alarms, SIGALRM);
+      pthread_sigmask(SIG_BLOCK, &alarms, nullptr);
       char buffer[333];  // small reads keep the pipe full most of the time
-      for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<size_t>(n));
+      for (;;) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        received.append(buffer, static_cast<size_t>(n));
+      }
     });
     itimerval every{{0, 200}, {0, 200}};
     if (c.signals) setitimer(ITIMER_REAL, &every, nullptr);
