@@ -37,6 +37,12 @@ void WakeUp() {
   [[maybe_unused]] ssize_t ignored = write(gWakeWrite, "w", 1);
 }
 
+// The screen must be painted again: the next key wait or pause wakes to do it.
+void AskForRepaint() {
+  gRepaint = 1;
+  WakeUp();
+}
+
 // Puts the terminal's own modes back and resets its colours for whoever comes
 // next. Async-signal-safe, for the handlers too. The colour reset must not
 // hang on a terminal that takes no output: it is written without waiting.
@@ -82,24 +88,21 @@ void OnStop(int sig) {
   raise(sig);  // stops here until SIGCONT
   Handle(sig, OnStop);
   if (gModesTaken) tcsetattr(gTty, TCSANOW, &gOurs);
-  gRepaint = 1;
-  WakeUp();
+  AskForRepaint();
   errno = saved;
 }
 
-// Going on after a stop we did not see coming (SIGSTOP), or a resize.
+// Going on after a stop we did not see coming (SIGSTOP).
 void OnContinue(int) {
   const int saved = errno;
   if (gModesTaken) tcsetattr(gTty, TCSANOW, &gOurs);
-  gRepaint = 1;
-  WakeUp();
+  AskForRepaint();
   errno = saved;
 }
 
 void OnResize(int) {
   const int saved = errno;
-  gRepaint = 1;
-  WakeUp();
+  AskForRepaint();
   errno = saved;
 }
 
