@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 PREFIX ?=
 DESTDIR ?=
 
-.PHONY: all build configure play test deps clean sanitize fuzz install package bench pictures
+.PHONY: all build configure play test deps clean sanitize fuzz install uninstall package bench pictures
 
 all: build
 
@@ -59,6 +59,15 @@ bench: build
 # The program into PREFIX/games, its manual page into PREFIX/share/man/man6.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
+
+# Takes away the files the last `make install` from $(BUILD) put in place, as
+# CMake listed them (give the same DESTDIR); the directories stay.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "uninstall: nothing installed from $(BUILD)" >&2; exit 1; }
+	@while IFS= read -r file || [ -n "$$file" ]; do \
+	  path="$(DESTDIR)$$file"; \
+	  if [ -e "$$path" ] || [ -L "$$path" ]; then echo "removing $$path"; rm -f "$$path"; fi; \
+	done < $(BUILD)/install_manifest.txt
 
 # The Debian package, made in $(BUILD): apt-get install ./$(BUILD)/quorvantelis_*.deb
 package: build

@@ -45,5 +45,13 @@ if [ -f "$dest/$page" ]; then
   [ "$mode" = 644 ] || fail "$page has mode $mode, not 644"
 fi
 
+# make uninstall takes them away again.
+if [ "${how#make}" != "$how" ]; then
+  make -s -C "$src" uninstall BUILD="$build" DESTDIR="$dest" >"$work/uninstall.log" 2>&1 ||
+    { cat "$work/uninstall.log"; fail "make uninstall failed"; }
+  left=$(cd "$dest" && find . ! -type d)
+  [ -z "$left" ] || fail "make uninstall left: $left"
+fi
+
 [ "$failed" = 0 ] && echo "install ($how): $(tr '\n' ' ' <"$work/got")"
 exit "$failed"
