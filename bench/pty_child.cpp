@@ -14,6 +14,8 @@
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace bench {
 
@@ -30,6 +32,18 @@ std::vector<char*> Pointers(const std::vector<std::string>& strings) {
   for (const std::string& s : strings) pointers.push_back(const_cast<char*>(s.c_str()));
   pointers.push_back(nullptr);
   return pointers;
+}
+
+// The number after "key:" on its line of a /proc/<pid>/ file; -1 if there is none.
+long ProcField(int pid, const char* file, std::string_view key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == ':') {
+      return std::strtol(line.c_str() + key.size() + 1, nullptr, 10);
+    }
+  }
+  return -1;
 }
 
 }  // namespace
@@ -167,23 +181,9 @@ Nanos PtyChild::Cpu() const {
   return onCpu;
 }
 
-long PtyChild::WriteCalls() const {
-  std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
-  std::string line;
-  while (std::getline(io, line)) {
-    if (line.rfind("syscw:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return -1;
-}
+long PtyChild::WriteCalls() const { return ProcField(pid_, "io", "syscw"); }
 
-long PtyChild::PeakRssKiB() const {
-  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return -1;
-}
+long PtyChild::PeakRssKiB() const { return ProcField(pid_, "status", "VmHWM"); }
 
 PtyChild::Ended PtyChild::Wait(int timeoutMs) {
   Ended ended;
