@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 PREFIX ?=
 DESTDIR ?=
 
-.PHONY: all build configure play test deps clean sanitize fuzz install uninstall package bench pictures
+.PHONY: all build configure play test deps clean sanitize fuzz install uninstall package bench pictures format format-check
 
 all: build
 
@@ -28,6 +28,7 @@ deps:
 # Every test, then all of them again under AddressSanitizer and UBSan, then
 # the key reader's fuzzer for a short while.
 test: deps
+	$(MAKE) format-check
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j4
 	$(MAKE) sanitize
@@ -79,6 +80,13 @@ pictures: configure
 	mkdir -p docs
 	./$(BUILD)/tools/screen_picture title docs/title.svg
 	./$(BUILD)/tools/screen_picture run docs/run.svg
+
+# Every C++ file follows .clang-format; `make format` mends what does not.
+SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
+format:
+	clang-format -i $(SOURCES)
+format-check:
+	clang-format --dry-run -Werror $(SOURCES)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

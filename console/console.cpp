@@ -82,15 +82,10 @@ bool WaitForByte(Nanos deadline) {
   Platform& p = *S().platform;
   while (!p.InputWaiting()) {
     switch (p.Wait(deadline, true)) {
-      case Wake::Deadline:
-        return false;
-      case Wake::Interrupt:
-        ActOnInterrupt();
-      case Wake::Repaint:
-        Repaint();
-        break;
-      case Wake::Input:
-        break;
+      case Wake::Deadline: return false;
+      case Wake::Interrupt: ActOnInterrupt();
+      case Wake::Repaint: Repaint(); break;
+      case Wake::Input: break;
     }
   }
   return true;
@@ -176,8 +171,7 @@ void ConsolePause(std::uint16_t ms) {
 
 bool ConsoleKeyWaiting() {
   State& s = S();
-  return s.second != 0 || s.keyCount > 0 || s.platform->InterruptNoticed() ||
-         s.platform->InputWaiting();
+  return s.second != 0 || s.keyCount > 0 || s.platform->InterruptNoticed() || s.platform->InputWaiting();
 }
 
 std::uint8_t ConsoleTakeKey() {

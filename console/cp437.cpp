@@ -11,6 +11,7 @@ namespace {
 
 // The character of each code. 0 has none, so it is given a space; 255 is the
 // no-break space. Both are drawn as a plain blank (see IsBlankGlyph).
+// clang-format off
 constexpr std::array<char32_t, 256> kCharacters = {
     U' ', U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',  // 0:   ☺ ☻ ♥ ♦ ♣ ♠ •
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',  // 8: ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼
@@ -45,6 +46,7 @@ constexpr std::array<char32_t, 256> kCharacters = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',  // 240: ≡ ± ≥ ≤ ⌠ ⌡ ÷ ≈
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',  // 248: ° ∙ · √ ⁿ ² ■
 };
+// clang-format on
 
 struct Utf8 {
   std::array<char, 4> bytes{};
@@ -104,8 +106,7 @@ static_assert(std::adjacent_find(kUpperHalfByCharacter.begin(), kUpperHalfByChar
                                    return a.character == b.character;
                                  }) == kUpperHalfByCharacter.end(),
               "two codes of the upper half have the same character");
-static_assert(kUpperHalfByCharacter.front().character >= 0x80,
-              "a code of the upper half has an ASCII character");
+static_assert(kUpperHalfByCharacter.front().character >= 0x80, "a code of the upper half has an ASCII character");
 
 }  // namespace
 
@@ -117,9 +118,9 @@ std::string_view GlyphUtf8(std::uint8_t code) {
 int CodeOfCharacter(char32_t c) {
   // ASCII, 127 included, is itself: the key reader deals with DEL on its own.
   if (c < 0x80) return static_cast<int>(c);
-  const auto found = std::lower_bound(
-      kUpperHalfByCharacter.begin(), kUpperHalfByCharacter.end(), c,
-      [](const CharacterCode& pair, char32_t wanted) { return pair.character < wanted; });
+  const auto found =
+      std::lower_bound(kUpperHalfByCharacter.begin(), kUpperHalfByCharacter.end(), c,
+                       [](const CharacterCode& pair, char32_t wanted) { return pair.character < wanted; });
   if (found == kUpperHalfByCharacter.end() || found->character != c) return -1;
   return found->code;
 }

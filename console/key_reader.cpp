@@ -38,10 +38,12 @@ constexpr std::uint8_t kNoCharacter = '?';
 
 // ---------------------------------------------------------------- meanings
 
+// clang-format off
 enum class Key : std::uint8_t {
   kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete, kBegin, kBackTab,
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
 };
+// clang-format on
 
 // xterm's modifier bits; it sends them plus 1.
 using Modifiers = std::uint8_t;
@@ -57,6 +59,7 @@ struct ScanCodes {
 };
 
 // Indexed by Key.
+// clang-format off
 constexpr ScanCodes kScanCodes[] = {
     {0x48, 0, 0x8D, 0x98},     // Up
     {0x50, 0, 0x91, 0xA0},     // Down
@@ -83,6 +86,7 @@ constexpr ScanCodes kScanCodes[] = {
     {0x85, 0x87, 0x89, 0x8B},  // F11
     {0x86, 0x88, 0x8A, 0x8C},  // F12
 };
+// clang-format on
 static_assert(std::size(kScanCodes) == static_cast<std::size_t>(Key::kF12) + 1);
 
 // With several modifiers held the PC can give only one: ctrl wins over alt and
@@ -91,11 +95,13 @@ struct ModifierColumn {
   Modifiers modifier;
   std::uint8_t ScanCodes::*column;
 };
+// clang-format off
 constexpr ModifierColumn kModifierPriority[] = {
     {kCtrl, &ScanCodes::ctrl},
     {kAlt, &ScanCodes::alt},
     {kShift, &ScanCodes::shift},
 };
+// clang-format on
 
 struct KeyMeaning {
   Key key;
@@ -117,6 +123,7 @@ struct FinalKey {
   Modifiers modifiers;
 };
 
+// clang-format off
 constexpr FinalKey kCsiFinals[] = {
     {'A', Key::kUp, 0},    {'B', Key::kDown, 0},  {'C', Key::kRight, 0},   {'D', Key::kLeft, 0},
     {'E', Key::kBegin, 0}, {'F', Key::kEnd, 0},   {'G', Key::kBegin, 0},   {'H', Key::kHome, 0},
@@ -125,7 +132,9 @@ constexpr FinalKey kCsiFinals[] = {
     // rxvt's shifted cursor keys
     {'a', Key::kUp, kShift}, {'b', Key::kDown, kShift}, {'c', Key::kRight, kShift}, {'d', Key::kLeft, kShift},
 };
+// clang-format on
 
+// clang-format off
 constexpr FinalKey kSs3Finals[] = {
     {'A', Key::kUp, 0},    {'B', Key::kDown, 0}, {'C', Key::kRight, 0}, {'D', Key::kLeft, 0},
     {'E', Key::kBegin, 0}, {'F', Key::kEnd, 0},  {'H', Key::kHome, 0},
@@ -133,11 +142,14 @@ constexpr FinalKey kSs3Finals[] = {
     // rxvt's ctrl cursor keys
     {'a', Key::kUp, kCtrl}, {'b', Key::kDown, kCtrl}, {'c', Key::kRight, kCtrl}, {'d', Key::kLeft, kCtrl},
 };
+// clang-format on
 
 // The Linux console's ESC [ [ A..E.
+// clang-format off
 constexpr FinalKey kLinuxFunctionKeys[] = {
     {'A', Key::kF1, 0}, {'B', Key::kF2, 0}, {'C', Key::kF3, 0}, {'D', Key::kF4, 0}, {'E', Key::kF5, 0},
 };
+// clang-format on
 
 // Keys named by the number of ESC [ n ~ (and rxvt's ^ $ @ endings).
 struct NumberedKey {
@@ -146,6 +158,7 @@ struct NumberedKey {
   Modifiers modifiers;
 };
 
+// clang-format off
 constexpr NumberedKey kNumberedKeys[] = {
     {1, Key::kHome, 0},    {2, Key::kInsert, 0}, {3, Key::kDelete, 0},   {4, Key::kEnd, 0},
     {5, Key::kPageUp, 0},  {6, Key::kPageDown, 0},
@@ -159,35 +172,40 @@ constexpr NumberedKey kNumberedKeys[] = {
     {25, Key::kF3, kShift}, {26, Key::kF4, kShift}, {28, Key::kF5, kShift},  {29, Key::kF6, kShift},
     {31, Key::kF7, kShift}, {32, Key::kF8, kShift}, {33, Key::kF9, kShift},  {34, Key::kF10, kShift},
 };
+// clang-format on
 
 // The final byte after the number: '~' takes xterm's ";<modifiers>", rxvt's
 // other endings carry their modifiers in themselves.
 struct NumberEnding {
   std::uint8_t final;
   Modifiers modifiers;
-  bool takes_modifier_parameter;
+  bool takesModifierParameter;
 };
 
+// clang-format off
 constexpr NumberEnding kNumberEndings[] = {
     {'~', 0, true},
     {'^', kCtrl, false},
     {'$', kShift, false},
     {'@', kCtrl | kShift, false},
 };
+// clang-format on
 
 // Alt+letter gives the scan code of the letter's key, numbered row by row on
 // the PC; Alt+digit has codes of its own.
 struct KeyRow {
   std::string_view keys;
-  std::uint8_t first_scan_code;
+  std::uint8_t firstScanCode;
 };
 
+// clang-format off
 constexpr KeyRow kAltKeyRows[] = {
     {"QWERTYUIOP", 0x10},
     {"ASDFGHJKL", 0x1E},
     {"ZXCVBNM", 0x2C},
     {"1234567890", 0x78},
 };
+// clang-format on
 
 template <typename Table, typename Value, typename Projection>
 const auto* Find(const Table& table, const Value& value, Projection projection) {
@@ -199,7 +217,7 @@ std::optional<std::uint8_t> AltScanCode(std::uint8_t byte) {
   const char key = static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte);
   for (const KeyRow& row : kAltKeyRows) {
     const std::size_t at = row.keys.find(key);
-    if (at != std::string_view::npos) return static_cast<std::uint8_t>(row.first_scan_code + at);
+    if (at != std::string_view::npos) return static_cast<std::uint8_t>(row.firstScanCode + at);
   }
   return std::nullopt;
 }
@@ -248,16 +266,14 @@ std::optional<Modifiers> ModifiersOf(int parameter) {
 
 // The modifiers of a key named by its final byte: no parameters, or 1;<mod>.
 // SS3 also takes a lone <mod>, as in xterm's ESC O 5 P.
-std::optional<Modifiers> FinalKeyModifiers(const Parameters& parameters, bool lone_is_modifier) {
+std::optional<Modifiers> FinalKeyModifiers(const Parameters& parameters, bool loneIsModifier) {
   const auto [first, second] = parameters.values;
   switch (parameters.count) {
-    case 0:
-      return Modifiers{0};
+    case 0: return Modifiers{0};
     case 1:
-      if (lone_is_modifier) return ModifiersOf(first);
+      if (loneIsModifier) return ModifiersOf(first);
       return first <= 1 ? std::optional<Modifiers>{0} : std::nullopt;
-    default:
-      return first <= 1 ? ModifiersOf(second) : std::nullopt;
+    default: return first <= 1 ? ModifiersOf(second) : std::nullopt;
   }
 }
 
@@ -272,7 +288,7 @@ std::optional<KeyMeaning> NumberedMeaning(const Parameters& parameters, const Nu
   if (key == nullptr) return std::nullopt;
   const auto own = static_cast<Modifiers>(key->modifiers | ending.modifiers);
   if (parameters.count == 1) return KeyMeaning{key->key, own};
-  if (!ending.takes_modifier_parameter) return std::nullopt;
+  if (!ending.takesModifierParameter) return std::nullopt;
   return WithModifiers(key->key, own, ModifiersOf(parameters.values[1]));
 }
 
@@ -300,23 +316,23 @@ constexpr bool IsFinalByte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0
 struct Sequence {
   enum class State { kRanOut, kBroken, kComplete };
   State state;
-  std::size_t final_at = 0;  // the parameter bytes run from 2 to here
+  std::size_t finalAt = 0;  // the parameter bytes run from 2 to here
 };
 
 // ESC and an introducer, parameter bytes, (CSI only) intermediate bytes, then
 // one final byte, the whole no longer than kLongestKeySequence.
-Sequence ScanSequence(Bytes bytes, bool intermediates_allowed) {
-  bool in_intermediates = false;
+Sequence ScanSequence(Bytes bytes, bool intermediatesAllowed) {
+  bool inIntermediates = false;
   for (std::size_t at = 2;; ++at) {
     if (at >= static_cast<std::size_t>(kLongestKeySequence)) return {Sequence::State::kBroken};
     if (at >= bytes.size()) return {Sequence::State::kRanOut};
     const std::uint8_t byte = bytes[at];
-    if (!in_intermediates && IsParameterByte(byte)) continue;
+    if (!inIntermediates && IsParameterByte(byte)) continue;
     // rxvt ends its shifted keys with '$', an intermediate byte to the grammar;
     // no terminal sends a key as a sequence with '$' in the middle.
-    if (intermediates_allowed && !in_intermediates && byte == '$') return {Sequence::State::kComplete, at};
-    if (intermediates_allowed && IsIntermediateByte(byte)) {
-      in_intermediates = true;
+    if (intermediatesAllowed && !inIntermediates && byte == '$') return {Sequence::State::kComplete, at};
+    if (intermediatesAllowed && IsIntermediateByte(byte)) {
+      inIntermediates = true;
       continue;
     }
     if (IsFinalByte(byte)) return {Sequence::State::kComplete, at};
@@ -326,19 +342,16 @@ Sequence ScanSequence(Bytes bytes, bool intermediates_allowed) {
 
 using Meaning = std::optional<KeyMeaning> (*)(const Parameters&, std::uint8_t);
 
-DecodedKey DecodeSequence(Bytes bytes, bool complete, bool intermediates_allowed, Meaning meaning) {
-  const Sequence sequence = ScanSequence(bytes, intermediates_allowed);
+DecodedKey DecodeSequence(Bytes bytes, bool complete, bool intermediatesAllowed, Meaning meaning) {
+  const Sequence sequence = ScanSequence(bytes, intermediatesAllowed);
   switch (sequence.state) {
-    case Sequence::State::kRanOut:
-      return SequenceRanOut(complete);
-    case Sequence::State::kBroken:
-      return LoneEsc();
-    case Sequence::State::kComplete:
-      break;
+    case Sequence::State::kRanOut: return SequenceRanOut(complete);
+    case Sequence::State::kBroken: return LoneEsc();
+    case Sequence::State::kComplete: break;
   }
-  const auto parameters = ParseParameters(bytes.subspan(2, sequence.final_at - 2));
-  const auto key = parameters ? meaning(*parameters, bytes[sequence.final_at]) : std::nullopt;
-  return key ? ScanCode(sequence.final_at + 1, ScanCodeOf(*key)) : LoneEsc();
+  const auto parameters = ParseParameters(bytes.subspan(2, sequence.finalAt - 2));
+  const auto key = parameters ? meaning(*parameters, bytes[sequence.finalAt]) : std::nullopt;
+  return key ? ScanCode(sequence.finalAt + 1, ScanCodeOf(*key)) : LoneEsc();
 }
 
 DecodedKey DecodeLinuxFunctionKey(Bytes bytes, bool complete) {
@@ -370,11 +383,12 @@ DecodedKey DecodeEscape(Bytes bytes, bool complete) {
 // (Unicode's table of well-formed sequences): this keeps out overlong forms,
 // surrogates and characters past U+10FFFF. Later bytes are 0x80..0xBF.
 struct LeadForm {
-  std::uint8_t first_lead, last_lead;
+  std::uint8_t firstLead, lastLead;
   std::size_t length;
-  std::uint8_t second_low, second_high;
+  std::uint8_t secondLow, secondHigh;
 };
 
+// clang-format off
 constexpr LeadForm kLeadForms[] = {
     {0xC2, 0xDF, 2, 0x80, 0xBF},
     {0xE0, 0xE0, 3, 0xA0, 0xBF},
@@ -385,21 +399,22 @@ constexpr LeadForm kLeadForms[] = {
     {0xF1, 0xF3, 4, 0x80, 0xBF},
     {0xF4, 0xF4, 4, 0x80, 0x8F},
 };
+// clang-format on
 
 // Each byte that cannot start or go on with a character is a '?' of its own,
 // so that the bytes after it are read afresh.
 DecodedKey DecodeUtf8(Bytes bytes, bool complete) {
   const std::uint8_t lead = bytes[0];
-  const auto form = std::ranges::find_if(
-      kLeadForms, [lead](const LeadForm& f) { return lead >= f.first_lead && lead <= f.last_lead; });
+  const auto form =
+      std::ranges::find_if(kLeadForms, [lead](const LeadForm& f) { return lead >= f.firstLead && lead <= f.lastLead; });
   if (form == std::ranges::end(kLeadForms)) return Character(1, kNoCharacter);
 
   char32_t character = lead & (0x7Fu >> form->length);
   for (std::size_t at = 1; at < form->length; ++at) {
     if (at >= bytes.size()) return complete ? Character(1, kNoCharacter) : NeedMore();
     const std::uint8_t byte = bytes[at];
-    const std::uint8_t low = at == 1 ? form->second_low : 0x80;
-    const std::uint8_t high = at == 1 ? form->second_high : 0xBF;
+    const std::uint8_t low = at == 1 ? form->secondLow : 0x80;
+    const std::uint8_t high = at == 1 ? form->secondHigh : 0xBF;
     if (byte < low || byte > high) return Character(1, kNoCharacter);
     character = (character << 6) | (byte & 0x3Fu);
   }

@@ -105,8 +105,7 @@ bool LooksSame(const Cell& a, const Cell& b) {
   if (blankA != IsBlankGlyph(b.code)) return false;
   if (Background(a.attr) != Background(b.attr)) return false;
   if (blankA) return true;
-  return a.code == b.code && Foreground(a.attr) == Foreground(b.attr) &&
-         Blinking(a.attr) == Blinking(b.attr);
+  return a.code == b.code && Foreground(a.attr) == Foreground(b.attr) && Blinking(a.attr) == Blinking(b.attr);
 }
 
 // To column on a row whose column is not known: absolute, or from column 1.
@@ -122,8 +121,7 @@ Seq FromUnknownColumn(int column, bool carriageReturn) {
 
 // The shortest way to (column, row) from the cursor, of which nothing, the
 // row, or both row and column (fromColumn, fromRow) are known.
-Seq Move(bool rowKnown, bool columnKnown, int fromColumn, int fromRow, int column, int row,
-         TerminalTraits traits) {
+Seq Move(bool rowKnown, bool columnKnown, int fromColumn, int fromRow, int column, int row, TerminalTraits traits) {
   Seq best = Absolute(column, row);
   if (!rowKnown) return best;
   Seq rel = Vertical(fromRow, row, traits.lineFeed);
@@ -135,7 +133,9 @@ Seq Move(bool rowKnown, bool columnKnown, int fromColumn, int fromRow, int colum
   // row, where it would scroll: the row below is on the screen.
   if (row == fromRow + 1) {
     Seq next;
-    next.Add("\x1b" "E");
+    next.Add(
+        "\x1b"
+        "E");
     next.Append(Horizontal(1, column, false));
     best = Shorter(best, next);
   }

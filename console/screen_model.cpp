@@ -39,14 +39,9 @@ void ScreenModel::Put(std::uint8_t code) {
     case 8:
       if (column_ > 1) --column_;
       return;
-    case 10:
-      LineFeed();
-      return;
-    case 13:
-      column_ = 1;
-      return;
-    default:
-      break;
+    case 10: LineFeed(); return;
+    case 13: column_ = 1; return;
+    default: break;
   }
   cells_[row_ - 1][column_ - 1] = Cell{code, attr_};
   Changed(row_);

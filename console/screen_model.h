@@ -49,11 +49,15 @@ class ScreenModel {
   // What changed since the renderer last looked. Rows are numbered 1..25.
   bool RowChanged(int row) const { return (changedRows_ >> (row - 1)) & 1U; }
   bool AnyChange() const { return changedRows_ != 0 || cleared_ || bells_ != 0; }
-  bool Cleared() const { return cleared_; }  // a Clear since the last look
+  bool Cleared() const { return cleared_; }                // a Clear since the last look
   Attribute ClearAttribute() const { return clearAttr_; }  // that of the last Clear
   int Bells() const { return bells_; }
   void MarkAllChanged() { changedRows_ = kAllRows; }
-  void ForgetChanges() { changedRows_ = 0; cleared_ = false; bells_ = 0; }
+  void ForgetChanges() {
+    changedRows_ = 0;
+    cleared_ = false;
+    bells_ = 0;
+  }
 
  private:
   static constexpr std::uint32_t kAllRows = (1U << kRows) - 1;

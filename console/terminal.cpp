@@ -33,9 +33,7 @@ volatile sig_atomic_t gModesTaken = 0;
 
 void Handle(int sig, void (*handler)(int));
 
-void WakeUp() {
-  [[maybe_unused]] ssize_t ignored = write(gWakeWrite, "w", 1);
-}
+void WakeUp() { [[maybe_unused]] ssize_t ignored = write(gWakeWrite, "w", 1); }
 
 // The screen must be painted again: the next key wait or pause wakes to do it.
 void AskForRepaint() {
@@ -126,16 +124,16 @@ void CannotStart(const char* format, ...) {
 }
 
 termios ConsoleModes(termios modes) {
-  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);    // keys are read, not shown
-  modes.c_lflag &= ~static_cast<tcflag_t>(ECHONL);  // not even Enter
-  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // key by key, not line by line
-  modes.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);  // Ctrl-V and Ctrl-O are keys too
-  modes.c_lflag |= ISIG;                            // the interrupt key raises SIGINT
-  modes.c_lflag |= NOFLSH;                          // ...without throwing away output being drawn
-  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);  // Ctrl-S and Ctrl-Q are keys
-  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL);         // Enter stays 13
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);           // keys are read, not shown
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHONL);         // not even Enter
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON);         // key by key, not line by line
+  modes.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);         // Ctrl-V and Ctrl-O are keys too
+  modes.c_lflag |= ISIG;                                   // the interrupt key raises SIGINT
+  modes.c_lflag |= NOFLSH;                                 // ...without throwing away output being drawn
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);   // Ctrl-S and Ctrl-Q are keys
+  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL);          // Enter stays 13
   modes.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);  // and Ctrl-J stays 10
-  modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);        // all eight bits of a byte
+  modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);         // all eight bits of a byte
   modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | PARMRK);
   modes.c_iflag |= BRKINT;  // a break on the line interrupts as the key does
   // Output processing stays on (tab and delay settings are the user's), but
@@ -143,7 +141,7 @@ termios ConsoleModes(termios modes) {
   // renderer moves the cursor with them.
   modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);          // no carriage return added to a line feed
   modes.c_oflag &= ~static_cast<tcflag_t>(OCRNL | ONOCR);  // carriage return left as it is
-  modes.c_cc[VINTR] = 0x1c;  // Ctrl-\ stands in for Ctrl-Break; Ctrl-C is an ordinary key
+  modes.c_cc[VINTR] = 0x1c;                                // Ctrl-\ stands in for Ctrl-Break; Ctrl-C is an ordinary key
   modes.c_cc[VQUIT] = _POSIX_VDISABLE;
   modes.c_cc[VSUSP] = _POSIX_VDISABLE;
 #ifdef VDSUSP
@@ -201,8 +199,7 @@ class Terminal final : public Platform {
   Wake Wait(Nanos deadline, bool forInput) override {
     if (!forInput) {
       // An absolute deadline: a signal that breaks the sleep does not move it.
-      const timespec at{static_cast<time_t>(deadline / 1'000'000'000),
-                        static_cast<long>(deadline % 1'000'000'000)};
+      const timespec at{static_cast<time_t>(deadline / 1'000'000'000), static_cast<long>(deadline % 1'000'000'000)};
       while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
         if (gRepaint) return Wake::Repaint;
       }

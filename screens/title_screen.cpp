@@ -14,8 +14,8 @@ struct Placed {
   std::uint8_t row;
 };
 
-constexpr std::uint8_t kYellow = 14, kRed = 4, kLightBlue = 9, kLightRed = 12, kWhite = 15,
-                       kGreen = 2, kLightMagenta = 13;
+constexpr std::uint8_t kYellow = 14, kRed = 4, kLightBlue = 9, kLightRed = 12, kWhite = 15, kGreen = 2,
+                       kLightMagenta = 13;
 // Light green (10) with the blink bit: the console folds it.
 constexpr std::uint8_t kBlinkingLightGreen = 26;
 

@@ -33,14 +33,11 @@ TEST_F(ConsoleTest, TakesKeysAsThePcGivesThem) {
     std::vector<int> keys;
   };
   const std::vector<Case> cases = {
-      {"a", {'a'}},
-      {"\x03", {3}},                 // Ctrl-C is an ordinary key
-      {"\r", {13}},
-      {"\x7f", {8}},
-      {"\x1b[A", {0, 0x48}},         // a key without a character code, in two parts
-      {"\x1bOP", {0, 0x3B}},
-      {"\x1b[15;5~", {0, 0x62}},     // Ctrl+F5
-      {"\xc3\xa9", {130}},           // é in code page 437
+      {"a", {'a'}},          {"\x03", {3}},  // Ctrl-C is an ordinary key
+      {"\r", {13}},          {"\x7f", {8}},
+      {"\x1b[A", {0, 0x48}},                             // a key without a character code, in two parts
+      {"\x1bOP", {0, 0x3B}}, {"\x1b[15;5~", {0, 0x62}},  // Ctrl+F5
+      {"\xc3\xa9", {130}},                               // é in code page 437
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);

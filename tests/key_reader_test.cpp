@@ -44,8 +44,8 @@ std::string Hex(std::string_view bytes) {
 
 std::string Describe(const DecodedKey& key) {
   if (key.status == Status::NeedMore) return "need more (consumed " + std::to_string(key.consumed) + ")";
-  return "key " + std::to_string(key.code) + "/0x" + Hex(std::string(1, static_cast<char>(key.second))) +
-         "consuming " + std::to_string(key.consumed);
+  return "key " + std::to_string(key.code) + "/0x" + Hex(std::string(1, static_cast<char>(key.second))) + "consuming " +
+         std::to_string(key.consumed);
 }
 
 // The bytes in a buffer of exactly their size, so that a read past the end
@@ -65,9 +65,7 @@ void Check(std::initializer_list<Case> cases) {
   }
 }
 
-TEST(KeyReader, NothingYet) {
-  Check({{""sv, More::kEither, kNeedMore}});
-}
+TEST(KeyReader, NothingYet) { Check({{""sv, More::kEither, kNeedMore}}); }
 
 TEST(KeyReader, AsciiBytes) {
   Check({
@@ -109,11 +107,11 @@ TEST(KeyReader, Utf8Characters) {
 
 TEST(KeyReader, InvalidUtf8IsOneUnknownBytePerOffendingByte) {
   Check({
-      {"\x80"sv, More::kEither, kUnknown},              // stray continuation byte
+      {"\x80"sv, More::kEither, kUnknown},  // stray continuation byte
       {"\xbf\xbf"sv, More::kEither, kUnknown},
-      {"\xc0\xaf"sv, More::kEither, kUnknown},          // overlong '/'
+      {"\xc0\xaf"sv, More::kEither, kUnknown},  // overlong '/'
       {"\xc1\xbf"sv, More::kEither, kUnknown},
-      {"\xe0\x80\xaf"sv, More::kEither, kUnknown},      // overlong three-byte form
+      {"\xe0\x80\xaf"sv, More::kEither, kUnknown},  // overlong three-byte form
       {"\xe0\x9f\xbf"sv, More::kEither, kUnknown},
       {"\xf0\x8f\xbf\xbf"sv, More::kEither, kUnknown},  // overlong four-byte form
       {"\xed\xa0\x80"sv, More::kEither, kUnknown},      // surrogate U+D800
@@ -123,9 +121,15 @@ TEST(KeyReader, InvalidUtf8IsOneUnknownBytePerOffendingByte) {
       {"\xf8"sv, More::kEither, kUnknown},
       {"\xfe"sv, More::kEither, kUnknown},
       {"\xff"sv, More::kEither, kUnknown},
-      {"\xc3" "A"sv, More::kEither, kUnknown},  // cut short by a byte that cannot go on
-      {"\xe2\x82" "A"sv, More::kEither, kUnknown},
-      {"\xf0\x9f\x98" "A"sv, More::kEither, kUnknown},
+      {"\xc3"
+       "A"sv,
+       More::kEither, kUnknown},  // cut short by a byte that cannot go on
+      {"\xe2\x82"
+       "A"sv,
+       More::kEither, kUnknown},
+      {"\xf0\x9f\x98"
+       "A"sv,
+       More::kEither, kUnknown},
       {"\xc3\033"sv, More::kEither, kUnknown},
       {"\xc3\xc3\xa9"sv, More::kEither, kUnknown},
       // Cut short by the end: wait for the rest, unless none is coming.
@@ -206,26 +210,16 @@ TEST(KeyReader, CursorKeys) {
 
 TEST(KeyReader, NumberedKeys) {
   Check({
-      {"\033[1~"sv, More::kEither, Scan(4, 0x47)},
-      {"\033[2~"sv, More::kEither, Scan(4, 0x52)},
-      {"\033[3~"sv, More::kEither, Scan(4, 0x53)},
-      {"\033[4~"sv, More::kEither, Scan(4, 0x4F)},
-      {"\033[5~"sv, More::kEither, Scan(4, 0x49)},
-      {"\033[6~"sv, More::kEither, Scan(4, 0x51)},
-      {"\033[7~"sv, More::kEither, Scan(4, 0x47)},
-      {"\033[8~"sv, More::kEither, Scan(4, 0x4F)},
-      {"\033[11~"sv, More::kEither, Scan(5, 0x3B)},
-      {"\033[12~"sv, More::kEither, Scan(5, 0x3C)},
-      {"\033[13~"sv, More::kEither, Scan(5, 0x3D)},
-      {"\033[14~"sv, More::kEither, Scan(5, 0x3E)},
-      {"\033[15~"sv, More::kEither, Scan(5, 0x3F)},
-      {"\033[17~"sv, More::kEither, Scan(5, 0x40)},
-      {"\033[18~"sv, More::kEither, Scan(5, 0x41)},
-      {"\033[19~"sv, More::kEither, Scan(5, 0x42)},
-      {"\033[20~"sv, More::kEither, Scan(5, 0x43)},
-      {"\033[21~"sv, More::kEither, Scan(5, 0x44)},
-      {"\033[23~"sv, More::kEither, Scan(5, 0x85)},
-      {"\033[24~"sv, More::kEither, Scan(5, 0x86)},
+      {"\033[1~"sv, More::kEither, Scan(4, 0x47)},   {"\033[2~"sv, More::kEither, Scan(4, 0x52)},
+      {"\033[3~"sv, More::kEither, Scan(4, 0x53)},   {"\033[4~"sv, More::kEither, Scan(4, 0x4F)},
+      {"\033[5~"sv, More::kEither, Scan(4, 0x49)},   {"\033[6~"sv, More::kEither, Scan(4, 0x51)},
+      {"\033[7~"sv, More::kEither, Scan(4, 0x47)},   {"\033[8~"sv, More::kEither, Scan(4, 0x4F)},
+      {"\033[11~"sv, More::kEither, Scan(5, 0x3B)},  {"\033[12~"sv, More::kEither, Scan(5, 0x3C)},
+      {"\033[13~"sv, More::kEither, Scan(5, 0x3D)},  {"\033[14~"sv, More::kEither, Scan(5, 0x3E)},
+      {"\033[15~"sv, More::kEither, Scan(5, 0x3F)},  {"\033[17~"sv, More::kEither, Scan(5, 0x40)},
+      {"\033[18~"sv, More::kEither, Scan(5, 0x41)},  {"\033[19~"sv, More::kEither, Scan(5, 0x42)},
+      {"\033[20~"sv, More::kEither, Scan(5, 0x43)},  {"\033[21~"sv, More::kEither, Scan(5, 0x44)},
+      {"\033[23~"sv, More::kEither, Scan(5, 0x85)},  {"\033[24~"sv, More::kEither, Scan(5, 0x86)},
       {"\033[003~"sv, More::kEither, Scan(6, 0x53)},
   });
 }
@@ -302,12 +296,12 @@ TEST(KeyReader, XtermModifiers) {
       {"\033O1;5R"sv, More::kEither, Scan(6, 0x60)},
       {"\033[;5A"sv, More::kEither, Scan(5, 0x8D)},  // an empty first number is 1
       // Several at once: ctrl over alt over shift.
-      {"\033[1;7A"sv, More::kEither, Scan(6, 0x8D)},   // ctrl+alt
-      {"\033[1;4A"sv, More::kEither, Scan(6, 0x98)},   // alt+shift
-      {"\033[1;6P"sv, More::kEither, Scan(6, 0x5E)},   // ctrl+shift
-      {"\033[1;4P"sv, More::kEither, Scan(6, 0x68)},   // alt+shift
-      {"\033[1;8P"sv, More::kEither, Scan(6, 0x5E)},   // all three
-      {"\033[3;7~"sv, More::kEither, Scan(6, 0x93)},   // ctrl+alt
+      {"\033[1;7A"sv, More::kEither, Scan(6, 0x8D)},  // ctrl+alt
+      {"\033[1;4A"sv, More::kEither, Scan(6, 0x98)},  // alt+shift
+      {"\033[1;6P"sv, More::kEither, Scan(6, 0x5E)},  // ctrl+shift
+      {"\033[1;4P"sv, More::kEither, Scan(6, 0x68)},  // alt+shift
+      {"\033[1;8P"sv, More::kEither, Scan(6, 0x5E)},  // all three
+      {"\033[3;7~"sv, More::kEither, Scan(6, 0x93)},  // ctrl+alt
       {"\033[1;7E"sv, More::kEither, Scan(6, 0x8F)},
       {"\033[1;9A"sv, More::kEither, Scan(6, 0x98)},   // meta counts as alt
       {"\033[1;13A"sv, More::kEither, Scan(7, 0x8D)},  // ctrl+meta
@@ -441,11 +435,13 @@ TEST(KeyReader, ConsumesOnlyTheKey) {
 }
 
 TEST(KeyReader, SequencesCutShortWaitUnlessNothingMoreComes) {
+  // clang-format off
   constexpr std::string_view kWholeKeys[] = {
       "\033[A"sv,   "\033[1;5A"sv, "\033[15;2~"sv, "\033[3~"sv,  "\033OP"sv,
       "\033O5S"sv,  "\033[[A"sv,   "\033[2$"sv,    "\033[24^"sv, "\033[23@"sv,
       "\033Oa"sv,   "\xc3\xa9"sv,  "\xe2\x96\x91"sv, "\xf0\x9f\x98\x80"sv,
   };
+  // clang-format on
   for (const std::string_view whole : kWholeKeys) {
     SCOPED_TRACE(Hex(whole));
     EXPECT_EQ(Decode(whole, false).consumed, static_cast<int>(whole.size()));
@@ -476,6 +472,7 @@ TEST(KeyReader, EveryByteEndsUpInSomeKey) {
     std::string_view bytes;
     std::vector<DecodedKey> keys;
   };
+  // clang-format off
   const StreamCase kCases[] = {
       {"\033[99~"sv, {kEsc, Char(1, '['), Char(1, '9'), Char(1, '9'), Char(1, '~')}},
       {"\033[1;5"sv, {kEsc, Char(1, '['), Char(1, '1'), Char(1, ';'), Char(1, '5')}},
@@ -489,6 +486,7 @@ TEST(KeyReader, EveryByteEndsUpInSomeKey) {
       {"\xc3\xa9\xe2\x82\xac"sv, {Char(2, 130), Char(3, '?')}},
       {"\033[I"sv, {kEsc, Char(1, '['), Char(1, 'I')}},
   };
+  // clang-format on
   for (const StreamCase& c : kCases) {
     SCOPED_TRACE(Hex(c.bytes));
     std::vector<std::string> want;
@@ -499,12 +497,14 @@ TEST(KeyReader, EveryByteEndsUpInSomeKey) {
 
 // Random bytes built mostly from the pieces of key sequences.
 TEST(KeyReader, AnyBytesComeOutAsKeysInSteps) {
+  // clang-format off
   constexpr std::string_view kPieces[] = {
       "\033"sv, "\033"sv, "\033"sv, "["sv, "["sv, "O"sv, ";"sv, ";"sv, "~"sv, "^"sv, "$"sv, "@"sv, " "sv,
       "0"sv,    "1"sv,    "2"sv,    "3"sv, "5"sv, "9"sv, "A"sv, "D"sv, "E"sv, "P"sv, "S"sv, "Z"sv, "a"sv,
       "q"sv,    "?"sv,    "\r"sv,   "\0"sv, "\x7f"sv, "\xc3"sv, "\xa9"sv, "\xe2"sv, "\x82"sv, "\xf0"sv,
       "\xed"sv, "\xff"sv,
   };
+  // clang-format on
   std::mt19937 random(20240611);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
   std::uniform_int_distribution<int> length(1, 40);

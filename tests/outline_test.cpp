@@ -55,6 +55,7 @@ struct PictureCase {
   int cursorColumn, cursorRow;       // where the last glyph left the cursor
 };
 
+// clang-format off
 const std::vector<PictureCase> kPictures = {
     {"an ordinary shade frame", [] { DrawShadeFrame(2, 7, 2, 5, 178); }, 2, 2,
      {"▓▓▓▓▓▓",
@@ -125,6 +126,7 @@ const std::vector<PictureCase> kPictures = {
      {"╔═══╗",
       "╚═══╝"}, 8, 3},
 };
+// clang-format on
 
 TEST(Outline, LeavesThePictureAndNothingElse) {
   for (const PictureCase& c : kPictures) {
@@ -182,12 +184,14 @@ TEST(Outline, WritesEachGlyphOnItsOwn) {
     std::function<void()> draw;
     int glyphs;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"shade frame: two edges of 6 and two sides of 4", [] { DrawShadeFrame(2, 7, 2, 5, 177); }, 20},
       {"single box: corners, two runs of 5, two side rows", [] { DrawLineBox(2, 7, 2, 5, 1); }, 18},
       {"double box of the title's size", [] { DrawLineBox(27, 54, 7, 11, 2); }, 64},
       {"shade frame with right < left: sides only", [] { DrawShadeFrame(7, 3, 2, 4, 177); }, 6},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Drawing d;

@@ -79,8 +79,7 @@ TEST(Program, RefusesATerminalSmallerThan80By25) {
   PtySession pty(24, 80);
   pty.Start(kProgram);
   EXPECT_EQ(pty.WaitExit(5000), 1);
-  EXPECT_NE(pty.Output().find("the terminal is 80 x 24; it needs at least 80 x 25"), std::string::npos)
-      << pty.Output();
+  EXPECT_NE(pty.Output().find("the terminal is 80 x 24; it needs at least 80 x 25"), std::string::npos) << pty.Output();
   EXPECT_EQ(pty.Output().find('\x1b'), std::string::npos) << "nothing drawn";
   EXPECT_TRUE(sim::SameModes(pty.Modes(), pty.ModesBefore()));
 }

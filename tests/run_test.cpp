@@ -22,7 +22,9 @@ sim::Nanos BlockStart(int n) {
   return t;
 }
 
-int RunProgram(SimTerminal& terminal) { return sim::RunOn(terminal, [] { RunDisplay(); }); }
+int RunProgram(SimTerminal& terminal) {
+  return sim::RunOn(terminal, [] { RunDisplay(); });
+}
 
 TEST(Run, PacingShortensEveryTenBlocksDownToTheFloor) {
   SimTerminal terminal;
@@ -32,7 +34,7 @@ TEST(Run, PacingShortensEveryTenBlocksDownToTheFloor) {
   EXPECT_EQ(RunProgram(terminal), 0);
   const auto& pauses = terminal.Pauses();
   ASSERT_EQ(pauses.size(), 1000u);
-  const std::vector<std::pair<int, int>> want = {{1, 2500}, {9, 2500},  {10, 2400}, {19, 2400}, {20, 2300},
+  const std::vector<std::pair<int, int>> want = {{1, 2500},  {9, 2500},  {10, 2400}, {19, 2400}, {20, 2300},
                                                  {229, 300}, {230, 200}, {239, 200}, {240, 100}, {1000, 100}};
   for (auto [block, ms] : want) EXPECT_EQ(pauses[block - 1].length, Ms(ms)) << "block " << block;
   EXPECT_EQ(BlockStart(240), Ms(321'500)) << "blocks 1 to 239 take 5 minutes 21.5 seconds";
@@ -168,8 +170,10 @@ TEST(Run, InterruptDuringAPauseDrawsThatStatementThenTheEcho) {
   ASSERT_GT(top, 0);
   ASSERT_LT(left, 74);
   EXPECT_EQ(watch.screen.RowText(top).substr(left - 1, 7), "     ^C");
-  EXPECT_EQ(watch.screen.RowText(top + 1).substr(left - 1, 15), "\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88");
-  EXPECT_EQ(watch.screen.RowText(top + 2).substr(left - 1, 15), "\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88");
+  EXPECT_EQ(watch.screen.RowText(top + 1).substr(left - 1, 15),
+            "\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88");
+  EXPECT_EQ(watch.screen.RowText(top + 2).substr(left - 1, 15),
+            "\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88");
   EXPECT_EQ(watch.screen.CursorColumn(), 1);
   EXPECT_EQ(watch.screen.CursorRow(), top + 1);
 }

@@ -48,6 +48,7 @@ void Apply(ScreenModel& model, const std::vector<Op>& ops) {
 
 constexpr std::uint8_t kGray = MakeAttribute(7, 0, false);
 
+// clang-format off
 const std::vector<Case> kCases = {
     {"off-screen moves leave the cursor", {Move(10, 5), Move(0, 5), Move(81, 1), Move(1, 26), Move(5, 0), Put('x')},
      11, 5, {{10, 5, {'x', kGray}}}},
@@ -71,6 +72,7 @@ const std::vector<Case> kCases = {
      {{9, 9, {32, MakeAttribute(14, 0, false)}}, {80, 25, {32, MakeAttribute(14, 0, false)}}}},
     {"blink is cleared by a colour below 16", {Color(20), Color(3), Put('c')}, 2, 1, {{1, 1, {'c', MakeAttribute(3, 0, false)}}}},
 };
+// clang-format on
 
 TEST(ScreenModel, FollowsThePcRules) {
   for (const Case& c : kCases) {

@@ -175,16 +175,11 @@ TEST(Screens, GoldenPicturesHoldTheCellsOfEachColour) {
     const char* what;
   };
   const std::vector<Case> cases = {
-      {"title", 'e', false, 204 + 196 + 188, "three frames"},
-      {"title", '4', false, 2 * (18 * 3 + 4), "two pillars"},
-      {"title", 'c', false, 2 * 28 + 2 * 3, "the box"},
-      {"title", '9', false, 35 - 3, "the presents line"},
-      {"title", 'a', true, 12, "the title's letters"},
-      {"title", 'f', false, 314 - 48, "the description"},
-      {"title", '2', false, 37 - 4, "the rights notice"},
-      {"title", 'd', false, 25 - 4, "the start prompt"},
-      {"stop_prompt", 'f', false, 21 - 4, "the stop prompt"},
-      {"goodbye", 'e', false, 50 - 7, "the goodbye line"},
+      {"title", 'e', false, 204 + 196 + 188, "three frames"}, {"title", '4', false, 2 * (18 * 3 + 4), "two pillars"},
+      {"title", 'c', false, 2 * 28 + 2 * 3, "the box"},       {"title", '9', false, 35 - 3, "the presents line"},
+      {"title", 'a', true, 12, "the title's letters"},        {"title", 'f', false, 314 - 48, "the description"},
+      {"title", '2', false, 37 - 4, "the rights notice"},     {"title", 'd', false, 25 - 4, "the start prompt"},
+      {"stop_prompt", 'f', false, 21 - 4, "the stop prompt"}, {"goodbye", 'e', false, 50 - 7, "the goodbye line"},
   };
   std::map<std::string, int> total;
   for (const Case& c : cases) {
@@ -192,8 +187,7 @@ TEST(Screens, GoldenPicturesHoldTheCellsOfEachColour) {
     const Golden& g = Picture(c.picture);
     int cells = 0;
     for (int r = 0; r < 25; ++r)
-      for (int col = 0; col < 80; ++col)
-        cells += g.color[r][col] == c.color && (g.blink[r][col] == '*') == c.blink;
+      for (int col = 0; col < 80; ++col) cells += g.color[r][col] == c.color && (g.blink[r][col] == '*') == c.blink;
     EXPECT_EQ(cells, c.cells);
     total[c.picture] += c.cells;
   }
@@ -316,9 +310,9 @@ TEST(Screens, StopPromptWipesTheTitle) {
   Session s;
   s.terminal.Type("k");
   EXPECT_EQ(s.Run([] {
-              ShowTitleScreen();
-              ShowStopPrompt();
-            }),
+    ShowTitleScreen();
+    ShowStopPrompt();
+  }),
             -1);
   ExpectScreen(s.screen, Picture("stop_prompt"), 51, 25);
 }

@@ -154,10 +154,9 @@ struct Line {
 };
 
 const std::map<std::string, Line> kLines = {
-    {"\u2500", {false, 2, 0}}, {"\u2502", {false, 0, 2}}, {"\u250c", {false, 1, 1}},
-    {"\u2510", {false, -1, 1}}, {"\u2514", {false, 1, -1}}, {"\u2518", {false, -1, -1}},
-    {"\u2550", {true, 2, 0}},  {"\u2551", {true, 0, 2}},  {"\u2554", {true, 1, 1}},
-    {"\u2557", {true, -1, 1}}, {"\u255a", {true, 1, -1}}, {"\u255d", {true, -1, -1}},
+    {"\u2500", {false, 2, 0}},  {"\u2502", {false, 0, 2}},   {"\u250c", {false, 1, 1}}, {"\u2510", {false, -1, 1}},
+    {"\u2514", {false, 1, -1}}, {"\u2518", {false, -1, -1}}, {"\u2550", {true, 2, 0}},  {"\u2551", {true, 0, 2}},
+    {"\u2554", {true, 1, 1}},   {"\u2557", {true, -1, 1}},   {"\u255a", {true, 1, -1}}, {"\u255d", {true, -1, -1}},
 };
 
 std::string LinePath(const Line& line, int x, int y) {
@@ -200,11 +199,11 @@ std::string Svg(const Snapshot& shot, const std::string& what) {
         const int first = c;
         while (c < kColumns && shot.cells[r][c] == look) ++c;
         body += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-                std::to_string((c - first) * kCellWidth) + "\" height=\"" + std::to_string(kCellHeight) +
-                "\" fill=\"" + shades.Fill(pixels, look.fg) + "\"/>";
+                std::to_string((c - first) * kCellWidth) + "\" height=\"" + std::to_string(kCellHeight) + "\" fill=\"" +
+                shades.Fill(pixels, look.fg) + "\"/>";
       } else if (auto line = kLines.find(look.glyph); line != kLines.end()) {
-        body += "<path d=\"" + LinePath(line->second, x, y) + "\" stroke=\"" + Color(look.fg) +
-                "\" stroke-width=\"" + (line->second.isDouble ? "1.5" : "2") + "\" fill=\"none\"/>";
+        body += "<path d=\"" + LinePath(line->second, x, y) + "\" stroke=\"" + Color(look.fg) + "\" stroke-width=\"" +
+                (line->second.isDouble ? "1.5" : "2") + "\" fill=\"none\"/>";
         ++c;
       } else {
         // A run of text in one colour, each glyph placed on its own cell (a
@@ -212,15 +211,15 @@ std::string Svg(const Snapshot& shot, const std::string& what) {
         std::string xs, text;
         for (; c < kColumns; ++c) {
           const sim::Look& next = shot.cells[r][c];
-          if (next.glyph == " " || next.fg != look.fg || next.blink != look.blink ||
-              kLines.count(next.glyph) || ShadePixels(next.glyph)) {
+          if (next.glyph == " " || next.fg != look.fg || next.blink != look.blink || kLines.count(next.glyph) ||
+              ShadePixels(next.glyph)) {
             break;
           }
           xs += (xs.empty() ? "" : " ") + std::to_string(c * kCellWidth);
           text += Escaped(next.glyph);
         }
-        body += "<text x=\"" + xs + "\" y=\"" + std::to_string(y + 15) + "\" fill=\"" + Color(look.fg) + "\">" +
-                text + "</text>";
+        body += "<text x=\"" + xs + "\" y=\"" + std::to_string(y + 15) + "\" fill=\"" + Color(look.fg) + "\">" + text +
+                "</text>";
       }
       body += BlinkClose(look.blink);
     }
@@ -239,7 +238,8 @@ std::string Svg(const Snapshot& shot, const std::string& what) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
          std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
          "\">\n<title>" + what + "</title>\n<defs>" + defs + "</defs>\n<rect width=\"100%\" height=\"100%\" fill=\"" +
-         kPalette[0] + "\"/>\n<g font-family=\"'DejaVu Sans Mono', Menlo, Consolas, monospace\" font-size=\"16\" "
+         kPalette[0] +
+         "\"/>\n<g font-family=\"'DejaVu Sans Mono', Menlo, Consolas, monospace\" font-size=\"16\" "
          "font-weight=\"bold\">\n" +
          body + "\n</g>\n</svg>\n";
 }

@@ -73,18 +73,14 @@ void ConsolePutGlyph(std::uint8_t code) {
   int row = 0, column = 0;
   getyx(stdscr, row, column);
   switch (code) {
-    case 7:
-      beep();
-      return;
+    case 7: beep(); return;
     case 8:
       if (column > 0) move(row, column - 1);
       return;
     case 10:
       if (row < 24) move(row + 1, column);
       return;
-    case 13:
-      move(row, 0);
-      return;
+    case 13: move(row, 0); return;
     default: {
       const std::string_view glyph = console::GlyphUtf8(code);
       addnstr(glyph.data(), static_cast<int>(glyph.size()));

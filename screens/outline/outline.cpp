@@ -12,9 +12,7 @@ constexpr LineGlyphs kSingle = {218, 191, 192, 217, 196, 179};
 constexpr LineGlyphs kDouble = {201, 187, 200, 188, 205, 186};
 
 // Positions reach the console as their low eight bits.
-void MoveTo(int column, int row) {
-  ConsoleMoveTo(static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row));
-}
+void MoveTo(int column, int row) { ConsoleMoveTo(static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row)); }
 
 void Glyph(std::uint8_t code) {
   ConsolePutGlyph(code);
@@ -28,8 +26,7 @@ void Run(int count, std::uint8_t code) {
 
 }  // namespace
 
-void DrawShadeFrame(std::int16_t left, std::int16_t right, std::int16_t top, std::int16_t bottom,
-                    std::int16_t glyph) {
+void DrawShadeFrame(std::int16_t left, std::int16_t right, std::int16_t top, std::int16_t bottom, std::int16_t glyph) {
   const auto code = static_cast<std::uint8_t>(glyph);
   // Loops count as the 16-bit parameters do, from the lower bound up, so an
   // empty range draws nothing.
@@ -45,8 +42,7 @@ void DrawShadeFrame(std::int16_t left, std::int16_t right, std::int16_t top, std
   }
 }
 
-void DrawLineBox(std::int16_t left, std::int16_t right, std::int16_t top, std::int16_t bottom,
-                 std::int16_t style) {
+void DrawLineBox(std::int16_t left, std::int16_t right, std::int16_t top, std::int16_t bottom, std::int16_t style) {
   const LineGlyphs& g = style == 2 ? kDouble : kSingle;
   MoveTo(left, top);
   Glyph(g.topLeft);

@@ -47,7 +47,7 @@ class PtySession {
   // The exit status, or 128 + n after signal n; -1 if it did not end in time.
   int WaitExit(int timeoutMs);
 
-  termios Modes() const;       // the terminal's modes now
+  termios Modes() const;  // the terminal's modes now
   termios ModesBefore() const { return before_; }
   const VtScreen& Screen() const { return screen_; }
   const std::string& Output() const { return output_; }

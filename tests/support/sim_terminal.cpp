@@ -10,9 +10,9 @@ SimTerminal::SimTerminal() = default;
 SimTerminal::~SimTerminal() { console::ConsoleUsePlatform(nullptr); }
 
 void SimTerminal::Add(Event event) {
-  events_.insert(std::upper_bound(events_.begin(), events_.end(), event.at,
-                                  [](Nanos t, const Event& e) { return t < e.at; }),
-                 std::move(event));
+  events_.insert(
+      std::upper_bound(events_.begin(), events_.end(), event.at, [](Nanos t, const Event& e) { return t < e.at; }),
+      std::move(event));
 }
 
 void SimTerminal::TypeAt(Nanos at, std::string_view bytes) { Add({Event::Keys, at, std::string(bytes), {}}); }
@@ -32,12 +32,8 @@ void SimTerminal::Deliver() {
   auto due = events_.begin();
   for (; due != events_.end() && due->at <= now_; ++due) {
     switch (due->kind) {
-      case Event::Keys:
-        input_.insert(input_.end(), due->bytes.begin(), due->bytes.end());
-        break;
-      case Event::Interrupt:
-        interrupt_ = true;
-        break;
+      case Event::Keys: input_.insert(input_.end(), due->bytes.begin(), due->bytes.end()); break;
+      case Event::Interrupt: interrupt_ = true; break;
       case Event::Resize:
         size_ = due->size;
         repaint_ = true;

@@ -128,8 +128,8 @@ std::vector<std::string> Differences(const VtScreen& screen, const console::Scre
   }
   if (screen.CursorColumn() != model.Column() || screen.CursorRow() != model.Row()) {
     char line[96];
-    std::snprintf(line, sizeof line, "cursor at (%d, %d), want (%d, %d)", screen.CursorColumn(),
-                  screen.CursorRow(), model.Column(), model.Row());
+    std::snprintf(line, sizeof line, "cursor at (%d, %d), want (%d, %d)", screen.CursorColumn(), screen.CursorRow(),
+                  model.Column(), model.Row());
     found.push_back(line);
   }
   return found;
