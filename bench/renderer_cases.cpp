@@ -24,7 +24,7 @@ void BlockRow(benchmark::State& state) {
   renderer.Reset(model);
   model.Clear();
   std::string out;
-  renderer.Render(model, out);
+  renderer.Render(model, {.cleared = true, .clearAttribute = model.CurrentAttribute()}, out);
   std::uint32_t random = 12345;
   std::uint8_t column = 1, row = 1;
   bool draw = true;
@@ -38,7 +38,7 @@ void BlockRow(benchmark::State& state) {
     model.MoveTo(column, row);
     for (int i = 0; i < 5; ++i) model.Put(draw ? 219 : 0);
     out.clear();
-    renderer.Render(model, out);
+    renderer.Render(model, {}, out);
     benchmark::DoNotOptimize(out.data());
     draw = !draw;
   }

@@ -1,35 +1,26 @@
-// The console's operations over the screen model, the renderer, the key
-// reader and whichever platform it runs on.
+// The console's operations: the screen model, what the model cannot say
+// (clears, bells), the pending second part of a key, the interrupt key and
+// the blink the screen may lack, over whichever platform the build links.
+// Nothing here needs the heap, exceptions or the C++ library.
 #include "console/console.h"
 
-#include <array>
-#include <cstdlib>
-#include <span>
-#include <string>
-
-#include "console/key_reader.h"
 #include "console/platform.h"
 #include "console/screen_model.h"
-#include "console/terminal.h"
 
 namespace console {
 namespace {
 
-// After a lone Esc (or part of a key) this long without another byte, the
-// bytes there are make the key: long enough for a sequence split over a slow
-// line, short enough not to be felt.
-constexpr Nanos kKeyGap = 40'000'000;
+// The PC's blink: about 267 ms shown, 267 ms hidden.
+constexpr Nanos kBlinkPhase = 267'000'000;
+constexpr int kMostBells = 1000;
 
 struct State {
   Platform* chosen = nullptr;
   Platform* platform = nullptr;
   ScreenModel model;
-  Renderer renderer;
-  std::string out;
-  // Bytes read for the key being taken but not yet made into keys.
-  std::array<std::uint8_t, kLongestKeySequence> keyBytes{};
-  int keyCount = 0;
-  std::uint8_t second = 0;  // the pending second part of a key, 0 for none
+  ScreenEvents events;   // since the last Present
+  bool unshown = false;  // something was drawn or moved since the last Present
+  uint8_t second = 0;    // the pending second part of a key, 0 for none
 };
 
 State& S() {
@@ -39,33 +30,44 @@ State& S() {
 
 [[noreturn]] void ExitWith(int status) {
   S().platform->Exit(status);
-  std::abort();  // a platform's Exit never returns
+  __builtin_trap();  // a platform's Exit never returns
 }
 
-// Sends what changed, or the whole screen when the terminal needs it; false
-// if the terminal did not take it.
+bool BlinkHidden(Nanos now) { return (now / kBlinkPhase) % 2 == 1; }
+
+// Brings the screen to the model; false if it did not take it.
 bool Show() {
   State& s = S();
-  if (s.platform->TakeRepaint()) {
-    const TerminalSize size = s.platform->Size();
-    s.renderer.SetSize(size.columns, size.rows);
-    s.renderer.Invalidate(s.model);
-  }
-  s.out.clear();
-  s.renderer.Render(s.model, s.out);
-  return s.out.empty() || s.platform->Write(s.out);
+  s.events.blinkHidden = s.platform->EmulatesBlink() && BlinkHidden(s.platform->Now());
+  const bool shown = s.platform->Present(s.model, s.events);
+  s.events = ScreenEvents{};
+  s.unshown = false;
+  return shown;
 }
 
 void ShowOrExit() {
   if (!Show()) ExitWith(kExitTerminalLost);
 }
 
+void Repaint() {
+  S().events.repaint = true;
+  ShowOrExit();
+}
+
+// Where a wait must stop short of deadline to turn the emulated blink over.
+Nanos BlinkTurn(Nanos deadline) {
+  State& s = S();
+  if (!s.platform->EmulatesBlink() || !s.model.AnyBlinking()) return deadline;
+  const Nanos turn = (s.platform->Now() / kBlinkPhase + 1) * kBlinkPhase;
+  return turn < deadline ? turn : deadline;
+}
+
 [[noreturn]] void ActOnInterrupt() {
   State& s = S();
-  s.platform->DiscardInput();
-  s.keyCount = 0;
+  s.platform->DiscardKeys();
   s.second = 0;
-  for (std::uint8_t code : {'^', 'C', '\r', '\n'}) s.model.Put(code);
+  constexpr uint8_t kEcho[] = {'^', 'C', '\r', '\n'};
+  for (uint8_t code : kEcho) s.model.Put(code);
   Show();
   ExitWith(kExitInterrupted);
 }
@@ -74,51 +76,29 @@ void CheckInterrupt() {
   if (S().platform->InterruptNoticed()) ActOnInterrupt();
 }
 
-// Woken for a repaint: Show takes it.
-void Repaint() { ShowOrExit(); }
-
-// Waits until a byte can be read; false if the deadline came first.
-bool WaitForByte(Nanos deadline) {
+PcKey NextKey() {
   Platform& p = *S().platform;
-  while (!p.InputWaiting()) {
-    switch (p.Wait(deadline, true)) {
-      case Wake::Deadline: return false;
+  while (!p.KeyWaiting()) {
+    switch (p.WaitForKey(BlinkTurn(kForever))) {
       case Wake::Interrupt: ActOnInterrupt();
       case Wake::Repaint: Repaint(); break;
+      case Wake::Deadline: ShowOrExit(); break;  // the blink turned over
       case Wake::Input: break;
     }
   }
-  return true;
+  return p.ReadKey();
 }
 
-void ReadOneByte() {
+void Put(uint8_t code) {
   State& s = S();
-  const int byte = s.platform->ReadByte();
-  if (byte < 0) ExitWith(kExitTerminalLost);
-  s.keyBytes[s.keyCount++] = static_cast<std::uint8_t>(byte);
-}
-
-DecodedKey NextKey() {
-  State& s = S();
-  for (;;) {
-    const std::span<const std::uint8_t> bytes(s.keyBytes.data(), static_cast<size_t>(s.keyCount));
-    const bool full = s.keyCount == kLongestKeySequence;
-    DecodedKey key = DecodeKey(bytes, full);
-    if (key.status == DecodedKey::Status::Key) return key;
-    if (s.keyCount == 0) {
-      WaitForByte(kForever);
-    } else if (!WaitForByte(s.platform->Now() + kKeyGap)) {
-      return DecodeKey(bytes, true);
-    }
-    ReadOneByte();
-  }
+  if (code == 7 && s.events.bells < kMostBells) ++s.events.bells;
+  s.model.Put(code);
+  s.unshown = true;
 }
 
 }  // namespace
 
 void ConsoleUsePlatform(Platform* platform) { S().chosen = platform; }
-
-void ExitProcess(int status) { ExitWith(status); }
 
 }  // namespace console
 
@@ -126,32 +106,38 @@ using namespace console;
 
 void ConsoleStart() {
   State& s = S();
-  s.platform = s.chosen != nullptr ? s.chosen : OpenTerminal();
+  s.platform = s.chosen != nullptr ? s.chosen : &OpenPlatform();
+  s.platform->Start();
   s.model.Reset(kStartAttribute);
-  s.renderer = Renderer(s.platform->Traits());
-  const TerminalSize size = s.platform->Size();
-  s.renderer.SetSize(size.columns, size.rows);
-  s.renderer.Reset(s.model);
-  s.out.reserve(32 * 1024);
-  s.keyCount = 0;
+  s.events = ScreenEvents{};
+  s.unshown = false;
   s.second = 0;
 }
 
-void ConsoleSetColor(std::uint8_t color) { S().model.SetColor(color); }
+void ConsoleSetColor(uint8_t color) { S().model.SetColor(color); }
 
-void ConsoleClear() { S().model.Clear(); }
+void ConsoleClear() {
+  State& s = S();
+  s.model.Clear();
+  s.events.cleared = true;
+  s.events.clearAttribute = s.model.CurrentAttribute();
+  s.unshown = true;
+}
 
-void ConsoleMoveTo(std::uint8_t column, std::uint8_t row) { S().model.MoveTo(column, row); }
+void ConsoleMoveTo(uint8_t column, uint8_t row) {
+  S().model.MoveTo(column, row);
+  S().unshown = true;
+}
 
-void ConsolePutGlyph(std::uint8_t code) { S().model.Put(code); }
+void ConsolePutGlyph(uint8_t code) { Put(code); }
 
 void ConsolePutText(std::string_view text) {
-  for (char c : text) S().model.Put(static_cast<std::uint8_t>(c));
+  for (char c : text) Put(static_cast<uint8_t>(c));
 }
 
 void ConsoleNewLine() {
-  S().model.Put(13);
-  S().model.Put(10);
+  Put(13);
+  Put(10);
 }
 
 void ConsoleEndWrite() {
@@ -160,33 +146,45 @@ void ConsoleEndWrite() {
   if (!written) ExitWith(kExitTerminalLost);
 }
 
-void ConsolePause(std::uint16_t ms) {
+void ConsolePause(uint16_t ms) {
   State& s = S();
   // Whatever is drawn shows through the pause, even outside a write statement.
-  if (s.renderer.Behind(s.model)) ShowOrExit();
+  if (s.unshown) ShowOrExit();
   if (ms == 0) return;
   const Nanos deadline = s.platform->Now() + Nanos{ms} * 1'000'000;
-  while (s.platform->Wait(deadline, false) != Wake::Deadline) Repaint();
+  for (;;) {
+    const Nanos until = BlinkTurn(deadline);
+    if (s.platform->Sleep(until) == Wake::Repaint) {
+      Repaint();
+    } else if (until == deadline) {
+      return;
+    } else {
+      ShowOrExit();  // the blink turned over
+    }
+  }
 }
 
 bool ConsoleKeyWaiting() {
   State& s = S();
-  return s.second != 0 || s.keyCount > 0 || s.platform->InterruptNoticed() || s.platform->InputWaiting();
+  return s.second != 0 || s.platform->InterruptNoticed() || s.platform->KeyWaiting();
 }
 
-std::uint8_t ConsoleTakeKey() {
+uint8_t ConsoleTakeKey() {
   State& s = S();
-  if (s.renderer.Behind(s.model)) ShowOrExit();
+  if (s.unshown) ShowOrExit();
   CheckInterrupt();
   if (s.second != 0) {
-    const std::uint8_t second = s.second;
+    const uint8_t second = s.second;
     s.second = 0;
     return second;
   }
-  const DecodedKey key = NextKey();
-  s.keyCount -= key.consumed;
-  for (int i = 0; i < s.keyCount; ++i) s.keyBytes[i] = s.keyBytes[i + key.consumed];
+  const PcKey key = NextKey();
+  if (key.gone) ExitWith(kExitTerminalLost);
   if (key.code == 0) s.second = key.second;
   CheckInterrupt();
   return key.code;
 }
+
+void ConsoleExit(int status) { ExitWith(status); }
+
+uint64_t ConsoleTimeOfDay() { return S().platform->TimeOfDay(); }

@@ -1,6 +1,6 @@
 // The text console: an 80 x 25 colour text screen with a cursor, the keyboard
-// read key by key, a pause in milliseconds and an interrupt key. These eleven
-// operations are all the rest of the program knows of the terminal.
+// read key by key, a pause in milliseconds and an interrupt key. These
+// operations are all the rest of the program knows of the screen it runs on.
 #pragma once
 
 #include <cstdint>
@@ -43,3 +43,10 @@ bool ConsoleKeyWaiting();
 // Takes one key, waiting for it: its character code, or 0 with the key's scan
 // code left pending as the next key.
 std::uint8_t ConsoleTakeKey();
+
+// Ends the program with status, the screen left as it is (only the modes the
+// start took are given back).
+[[noreturn]] void ConsoleExit(int status);
+
+// The time of day, in whatever unit the system counts it, for seeding.
+std::uint64_t ConsoleTimeOfDay();

@@ -1,87 +1,106 @@
-// The seam between the console and the system it runs on: the terminal's
-// bytes both ways, the clock, the interrupt key and the process's exit.
-// The console runs on the real terminal unless a test puts a simulated one in place.
+// The seam between the console and the system it runs on: a screen that is
+// shown the model, keys as the PC gives them, a monotonic clock with its two
+// waits, the interrupt key, the time of day and the process's end.
+//
+// Each back end defines OpenPlatform() once and the build links exactly one.
+// Screens that take terminal bytes derive from VtTerminal (vt_terminal.h),
+// which renders the model and decodes the keys; screens that take cells (a
+// console API, the PC's own text screen) show the model's cells themselves.
+// Nothing here needs the heap, exceptions or the C++ library.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
+#include <stdint.h>
 
-#include "console/renderer.h"
+#include "console/screen_model.h"
 
 namespace console {
 
 // Monotonic time in nanoseconds.
-using Nanos = std::int64_t;
+using Nanos = int64_t;
 inline constexpr Nanos kForever = INT64_MAX;
 
 enum class Wake {
   Deadline,   // the deadline came
-  Input,      // a byte is waiting, or the terminal hung up (the read will tell)
+  Input,      // a key is waiting, or the keyboard is gone (ReadKey tells)
   Interrupt,  // the interrupt key was noticed
-  Repaint,    // the terminal's screen must be painted anew (it was resized or given back)
+  Repaint,    // the screen must be painted anew (resized, or given back after a stop)
 };
 
-struct TerminalSize {
-  int columns = 0;  // 0: not known
-  int rows = 0;
+// What the model's cells do not say, since the last Present.
+struct ScreenEvents {
+  bool cleared = false;          // the screen was cleared...
+  Attribute clearAttribute = 0;  // ...last in this attribute
+  int bells = 0;                 // code 7 was written this many times
+  bool repaint = false;          // what the screen shows is lost: paint every cell
+  bool blinkHidden = false;      // blink is emulated and in its phase where blinking glyphs do not show
 };
+
+// A key as the PC gives it: a character code, or 0 and a scan code.
+struct PcKey {
+  bool gone = false;  // the keyboard went away (the terminal hung up)
+  uint8_t code = 0;
+  uint8_t second = 0;  // with code 0: the scan code, never 0
+};
+
+// How a cell shows where the console emulates blink: never with the screen's
+// own blink, and a blinking glyph as a blank in the phase where it is hidden.
+constexpr Cell EmulatedBlink(Cell cell, bool hidden) {
+  if (!Blinking(cell.attr)) return cell;
+  return Cell{hidden ? uint8_t{32} : cell.code, static_cast<Attribute>(cell.attr & 0x7F)};
+}
 
 class Platform {
  public:
-  virtual ~Platform() = default;
+  // The console starts (again) on this screen: it shows what a fresh model
+  // holds, with its cursor and colours not known.
+  virtual void Start() {}
 
-  // The terminal's size now.
-  virtual TerminalSize Size() { return {}; }
+  // Brings the screen to the model: every cell, the bells, the cursor. It is
+  // on the screen when this returns. False when the screen is gone.
+  virtual bool Present(const ScreenModel& model, const ScreenEvents& events) = 0;
 
-  // The terminal's screen must be painted anew (it was resized, or given back
-  // after the program was stopped): true once per such event.
-  virtual bool TakeRepaint() { return false; }
+  // The screen cannot blink by itself: the console blinks the glyphs for it,
+  // and Present draws a blinking glyph only when events.blinkHidden is false.
+  virtual bool EmulatesBlink() const { return false; }
 
-  virtual TerminalTraits Traits() const = 0;
-
-  // Puts every byte on the terminal, waiting until it has taken them; false
-  // when that is no longer possible.
-  virtual bool Write(std::string_view bytes) = 0;
-
-  // A byte from the keyboard is waiting, or the terminal hung up. Never waits.
-  virtual bool InputWaiting() = 0;
-
-  // The next byte from the keyboard, which InputWaiting said is there; -1 when
-  // the terminal is gone.
-  virtual int ReadByte() = 0;
-
-  // Drops every key the terminal holds for us.
-  virtual void DiscardInput() = 0;
+  // A key is waiting (or the keyboard is gone). Never waits, takes nothing.
+  virtual bool KeyWaiting() = 0;
+  // The next key, which KeyWaiting said is there.
+  virtual PcKey ReadKey() = 0;
+  // Drops every key waiting.
+  virtual void DiscardKeys() = 0;
 
   virtual Nanos Now() = 0;
+  // Until deadline; early only with Repaint. Signals neither shorten nor lengthen it.
+  virtual Wake Sleep(Nanos deadline) = 0;
+  // Until a key is waiting, the interrupt key is noticed, the screen needs a
+  // repaint, or the deadline comes.
+  virtual Wake WaitForKey(Nanos deadline) = 0;
 
-  // Waits until deadline; with forInput, also until a byte is waiting or the
-  // interrupt key is noticed. Returns Repaint at once when the screen needs it.
-  // Signals neither shorten nor lengthen the wait.
-  virtual Wake Wait(Nanos deadline, bool forInput) = 0;
-
-  // The interrupt key has been pressed since the start (the flag stays set).
+  // The interrupt key was pressed since the start (the flag stays set).
   virtual bool InterruptNoticed() = 0;
 
-  // Ends the process with status, giving the terminal back its own modes first.
+  // The time of day, in any unit, for seeding the random numbers.
+  virtual uint64_t TimeOfDay() = 0;
+
+  // Ends the process with status, giving back what the start took.
   [[noreturn]] virtual void Exit(int status) = 0;
+
+ protected:
+  ~Platform() = default;
 };
 
-// Before ConsoleStart: the platform the console works on (nullptr: the real
-// terminal, which ConsoleStart opens). The console does not own it.
+// The platform this build runs on, taken for the console. On a bad start (no
+// screen, say) it tells why and ends the process with kExitCannotStart.
+Platform& OpenPlatform();
+
+// Before ConsoleStart: a platform to use in place of OpenPlatform()'s (for the
+// tests; nullptr for the build's own). The console does not own it.
 void ConsoleUsePlatform(Platform* platform);
 
 // Exit statuses of the console's own endings.
 inline constexpr int kExitInterrupted = 255;
 inline constexpr int kExitCannotStart = 1;
 inline constexpr int kExitTerminalLost = 2;
-
-}  // namespace console
-
-namespace console {
-
-// Ends the process with status through the platform, which gives the terminal
-// back first. For the program's own ending after its last screen.
-[[noreturn]] void ExitProcess(int status);
 
 }  // namespace console

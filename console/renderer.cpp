@@ -156,13 +156,10 @@ int NextDifference(const Cell* shown, const Cell* want, int column, int last) {
 
 }  // namespace
 
-bool Renderer::Behind(const ScreenModel& model) const {
-  return model.AnyChange() || mustClear_ || model.Column() != placedColumn_ || model.Row() != placedRow_;
-}
-
 void Renderer::Reset(const ScreenModel& model) {
   placedColumn_ = model.Column();
   placedRow_ = model.Row();
+  clearAttribute_ = model.CurrentAttribute();
   for (int r = 1; r <= kRows; ++r)
     for (int c = 1; c <= kColumns; ++c) front_[r - 1][c - 1] = model.At(c, r);
   rowKnown_ = columnKnown_ = false;
@@ -170,11 +167,10 @@ void Renderer::Reset(const ScreenModel& model) {
   mustClear_ = false;
 }
 
-void Renderer::Invalidate(ScreenModel& model) {
+void Renderer::Invalidate() {
   mustClear_ = true;
   rowKnown_ = columnKnown_ = false;
   penKnown_ = false;
-  model.MarkAllChanged();
 }
 
 void Renderer::SetSize(int columns, int rows) {
@@ -235,23 +231,23 @@ void Renderer::SetPen(const Cell& cell, std::string& out) {
   penKnown_ = true;
 }
 
-void Renderer::MoveCursor(int column, int row, const ScreenModel& model, std::string& out) {
+void Renderer::MoveCursor(int column, int row, const Cell* wanted, std::string& out) {
   const bool known = rowKnown_ && columnKnown_;
   if (known && column == column_ && row == row_) return;
   const Seq best = Move(rowKnown_, columnKnown_, column_, row_, column, row, traits_);
   if (known) {
     // Going right along the row, rewriting the cells in between can be
     // cheaper than a move, when they show right with the pen as it is.
-    if (row == row_ && column > column_ && column - column_ <= 4) {
+    if (wanted != nullptr && row == row_ && column > column_ && column - column_ <= 4) {
       int cost = 0;
       bool fits = true;
       for (int c = column_; c < column && fits; ++c) {
-        const Cell& cell = model.At(c, row);
+        const Cell& cell = wanted[c - 1];
         fits = LooksSame(front_[row - 1][c - 1], cell) && Fits(cell);
         cost += static_cast<int>(GlyphUtf8(cell.code).size());
       }
       if (fits && cost < best.size) {
-        for (int c = column_; c < column; ++c) out.append(GlyphUtf8(model.At(c, row).code));
+        for (int c = column_; c < column; ++c) out.append(GlyphUtf8(wanted[c - 1].code));
         column_ = column;
         return;
       }
@@ -291,26 +287,34 @@ void Renderer::ClearScreen(const ScreenModel& model, std::string& out) {
   }
 }
 
-void Renderer::Render(ScreenModel& model, std::string& out) {
-  // Nothing new: the start in particular sends nothing and moves nothing.
-  if (!Behind(model)) return;
-  if (model.Cleared() || mustClear_) {
+const Cell* Renderer::Wanted(const ScreenModel& model, int row, bool blinkHidden) {
+  if (!traits_.emulateBlink) return model.Cells(row);
+  for (int c = 0; c < kColumns; ++c) wanted_[c] = EmulatedBlink(model.Cells(row)[c], blinkHidden);
+  return wanted_.data();
+}
+
+void Renderer::Render(const ScreenModel& model, const ScreenEvents& events, std::string& out) {
+  const std::size_t start = out.size();
+  if (events.repaint) Invalidate();
+  if (events.cleared || mustClear_) {
     // The whole terminal is cleared, not only the 80 x 25 corner, in the background of the clear.
-    SetPen(Cell{32, model.ClearAttribute()}, out);
-    // Blanks in the model's own attribute (only their background shows), so
+    // A repaint clears in the attribute of the program's last clear.
+    if (events.cleared) clearAttribute_ = events.clearAttribute;
+    const Attribute clear = clearAttribute_;
+    SetPen(Cell{32, clear}, out);
+    // Blanks in the clear's own attribute (only their background shows), so
     // that the cells nobody draws on compare equal at once below.
-    for (auto& row : front_) row.fill(Cell{32, model.ClearAttribute()});
+    for (auto& row : front_) row.fill(Cell{32, clear});
     ClearScreen(model, out);
     mustClear_ = false;
   }
   for (int r = 1; r <= shownRows_; ++r) {
-    if (!model.RowChanged(r)) continue;
-    const Cell* wanted = &model.At(1, r);
+    const Cell* wanted = Wanted(model, r, events.blinkHidden);
     for (int c = 1; (c = NextDifference(front_[r - 1].data(), wanted, c, shownColumns_)) <= shownColumns_; ++c) {
-      const Cell& cell = model.At(c, r);
+      const Cell& cell = wanted[c - 1];
       Cell& shown = front_[r - 1][c - 1];
       if (LooksSame(shown, cell)) continue;
-      MoveCursor(c, r, model, out);
+      MoveCursor(c, r, wanted, out);
       SetPen(cell, out);
       out.append(GlyphUtf8(cell.code));
       shown = cell;
@@ -327,12 +331,13 @@ void Renderer::Render(ScreenModel& model, std::string& out) {
       }
     }
   }
-  if (model.Bells() > 0) out.push_back('\a');
+  if (events.bells > 0) out.push_back('\a');
+  // Nothing new, the start in particular: nothing is sent, the cursor is not moved.
+  if (out.size() == start && model.Column() == placedColumn_ && model.Row() == placedRow_) return;
   // On a terminal too small for the screen the cursor waits at its edge.
-  MoveCursor(std::min(model.Column(), shownColumns_), std::min(model.Row(), shownRows_), model, out);
+  MoveCursor(std::min(model.Column(), shownColumns_), std::min(model.Row(), shownRows_), nullptr, out);
   placedColumn_ = model.Column();
   placedRow_ = model.Row();
-  model.ForgetChanges();
 }
 
 }  // namespace console

@@ -1,10 +1,25 @@
-// The renderer: keeps what the terminal shows of the 80 x 25 screen and turns
-// the model's changes into the fewest bytes that show them. It writes nothing
-// itself; the console sends what it makes in one write.
+// The renderer: keeps what the terminal shows of the 80 x 25 screen (its
+// front buffer) and turns the difference from the model into the fewest bytes
+// that show it. It only reads the model and writes nothing itself: the
+// terminal sends what it makes in one write.
+//
+// What it sends, all of it ECMA-48 / VT100 as every terminal in use takes it:
+//   ESC [ r ; c H        cursor to row r, column c (either left out when 1)
+//   ESC [ n A / B        n rows up / down
+//   ESC [ n C / D        n columns right / left
+//   ESC [ n d / G        to row n / to column n, the other kept
+//   CR, LF, BS           column 1, one row down, one column left (when the tty leaves them be)
+//   ESC E                column 1 of the next row
+//   ESC [ 2 J            erase the screen (ESC [ H ESC [ J where that is shorter)
+//   ESC [ 0 ; 3x ; 4x m  colours from a reset; then 3x / 9x foreground, 4x background, 5 / 25 blink
+//   BEL                  the bell, once per statement that rang it
+//   glyphs               code page 437 as UTF-8
 #pragma once
 
+#include <array>
 #include <string>
 
+#include "console/platform.h"
 #include "console/screen_model.h"
 
 namespace console {
@@ -16,6 +31,9 @@ struct TerminalTraits {
   // Line feed reaches it as it is (no ONLCR), so it is the cheapest move
   // one row down.
   bool lineFeed = true;
+  // The terminal cannot blink (or should not be asked to): the renderer draws
+  // no SGR 5, and a blinking glyph shows only outside its hidden phase.
+  bool emulateBlink = false;
 };
 
 class Renderer {
@@ -26,28 +44,28 @@ class Renderer {
   // its cursor is and which colours are set is unknown.
   void Reset(const ScreenModel& model);
 
-  // Something of model is not yet on the terminal: cells, a clear, a bell, the cursor.
-  bool Behind(const ScreenModel& model) const;
-
   // Appends to out what brings the terminal from what it shows to what model
-  // holds, cursor last, and takes that as shown; forgets the model's changes.
-  void Render(ScreenModel& model, std::string& out);
+  // holds, with what events add, cursor last, and takes that as shown.
+  void Render(const ScreenModel& model, const ScreenEvents& events, std::string& out);
 
   // The terminal's screen is no longer known (it was resized or redrawn by
   // someone else): the next Render clears it and paints every cell.
-  void Invalidate(ScreenModel& model);
+  void Invalidate();
 
   // The terminal's size: cells beyond it are not drawn, and the cursor stays
   // inside it (0: not known, taken as 80 x 25).
   void SetSize(int columns, int rows);
 
  private:
-  void MoveCursor(int column, int row, const ScreenModel& model, std::string& out);
+  // wanted: the row's cells as they must show, which may be rewritten in passing (nullptr: none)
+  void MoveCursor(int column, int row, const Cell* wanted, std::string& out);
   void ClearScreen(const ScreenModel& model, std::string& out);  // front_ already blank
   void SetPen(const Cell& cell, std::string& out);
-  bool Fits(const Cell& cell) const;  // shows right with the pen as it is
+  bool Fits(const Cell& cell) const;                                        // shows right with the pen as it is
+  const Cell* Wanted(const ScreenModel& model, int row, bool blinkHidden);  // the row as it must show
 
   TerminalTraits traits_;
+  std::array<Cell, kColumns> wanted_{};  // a row with blink emulated
   std::array<std::array<Cell, kColumns>, kRows> front_{};
   // What is known of the terminal's cursor: nothing, its row only (after a
   // glyph in the terminal's last column), or both.
@@ -58,7 +76,8 @@ class Renderer {
   bool penKnown_ = false;
   Attribute pen_ = kStartAttribute;
   bool mustClear_ = false;
-  int shownColumns_ = kColumns;  // of the 80 x 25, what fits on the terminal
+  Attribute clearAttribute_ = kStartAttribute;  // of the last clear
+  int shownColumns_ = kColumns;                 // of the 80 x 25, what fits on the terminal
   int shownRows_ = kRows;
   int placedColumn_ = 1;  // where the model's cursor was at the last Render
   int placedRow_ = 1;

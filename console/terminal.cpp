@@ -1,8 +1,5 @@
-// The console on the controlling terminal of a POSIX system.
-#include "console/terminal.h"
-
-#include "console/write_all.h"
-
+// The console on the controlling terminal of a POSIX system: the bytes both
+// ways, the clock and its two waits, the terminal's modes and the process's end.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,100 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/terminal_modes.h"
+#include "console/terminal_signals.h"
+#include "console/vt_terminal.h"
+#include "console/write_all.h"
+
 namespace console {
 namespace {
-
-constexpr char kResetColors[] = "\x1b[0m";
-
-// What the signal handlers need. Set once at the start; they only read it.
-volatile sig_atomic_t gInterrupt = 0;
-volatile sig_atomic_t gRepaint = 0;
-int gTty = -1;
-int gWakeWrite = -1;  // the handlers wake a waiting poll() through this pipe
-termios gSaved{};
-termios gOurs{};
-volatile sig_atomic_t gModesTaken = 0;
-
-void Handle(int sig, void (*handler)(int));
-
-void WakeUp() { [[maybe_unused]] ssize_t ignored = write(gWakeWrite, "w", 1); }
-
-// The screen must be painted again: the next key wait or pause wakes to do it.
-void AskForRepaint() {
-  gRepaint = 1;
-  WakeUp();
-}
-
-// Puts the terminal's own modes back and resets its colours for whoever comes
-// next. Async-signal-safe, for the handlers too. The colour reset must not
-// hang on a terminal that takes no output: it is written without waiting.
-void RestoreModes() {
-  const int flags = fcntl(gTty, F_GETFL);
-  fcntl(gTty, F_SETFL, flags | O_NONBLOCK);
-  [[maybe_unused]] ssize_t ignored = write(gTty, kResetColors, sizeof kResetColors - 1);
-  fcntl(gTty, F_SETFL, flags);
-  tcsetattr(gTty, TCSANOW, &gSaved);
-}
-
-void GiveBack() {
-  if (!gModesTaken) return;
-  gModesTaken = 0;
-  RestoreModes();
-}
-
-void OnInterrupt(int) {
-  const int saved = errno;
-  gInterrupt = 1;
-  WakeUp();
-  errno = saved;
-}
-
-// A signal that ends the process: give the terminal back, then die of it, so
-// that the shell sees how the program ended.
-void OnFatal(int sig) {
-  GiveBack();
-  signal(sig, SIG_DFL);
-  raise(sig);  // delivered as the handler returns
-}
-
-// Stopped (by the shell or from outside): the terminal gets its modes back
-// while we are away, and ours again, with a full repaint, when we go on.
-void OnStop(int sig) {
-  const int saved = errno;
-  if (gModesTaken) RestoreModes();
-  signal(sig, SIG_DFL);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, sig);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  raise(sig);  // stops here until SIGCONT
-  Handle(sig, OnStop);
-  if (gModesTaken) tcsetattr(gTty, TCSANOW, &gOurs);
-  AskForRepaint();
-  errno = saved;
-}
-
-// Going on after a stop we did not see coming (SIGSTOP).
-void OnContinue(int) {
-  const int saved = errno;
-  if (gModesTaken) tcsetattr(gTty, TCSANOW, &gOurs);
-  AskForRepaint();
-  errno = saved;
-}
-
-void OnResize(int) {
-  const int saved = errno;
-  AskForRepaint();
-  errno = saved;
-}
-
-void Handle(int sig, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(sig, &action, nullptr);
-}
 
 [[noreturn]] void CannotStart(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void CannotStart(const char* format, ...) {
@@ -123,48 +33,40 @@ void CannotStart(const char* format, ...) {
   std::exit(kExitCannotStart);
 }
 
-termios ConsoleModes(termios modes) {
-  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);           // keys are read, not shown
-  modes.c_lflag &= ~static_cast<tcflag_t>(ECHONL);         // not even Enter
-  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON);         // key by key, not line by line
-  modes.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);         // Ctrl-V and Ctrl-O are keys too
-  modes.c_lflag |= ISIG;                                   // the interrupt key raises SIGINT
-  modes.c_lflag |= NOFLSH;                                 // ...without throwing away output being drawn
-  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);   // Ctrl-S and Ctrl-Q are keys
-  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL);          // Enter stays 13
-  modes.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);  // and Ctrl-J stays 10
-  modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);         // all eight bits of a byte
-  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | PARMRK);
-  modes.c_iflag |= BRKINT;  // a break on the line interrupts as the key does
-  // Output processing stays on (tab and delay settings are the user's), but
-  // carriage return and line feed reach the terminal as they are: the
-  // renderer moves the cursor with them.
-  modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);          // no carriage return added to a line feed
-  modes.c_oflag &= ~static_cast<tcflag_t>(OCRNL | ONOCR);  // carriage return left as it is
-  modes.c_cc[VINTR] = 0x1c;                                // Ctrl-\ stands in for Ctrl-Break; Ctrl-C is an ordinary key
-  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
-  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
-#ifdef VDSUSP
-  modes.c_cc[VDSUSP] = _POSIX_VDISABLE;
-#endif
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-  return modes;
+// What the tty does to carriage returns and line feeds, from our own modes.
+TerminalTraits TraitsOf(const termios& modes) {
+  TerminalTraits traits;
+  const tcflag_t out = modes.c_oflag;
+  traits.carriageReturn = (out & OPOST) == 0 || (out & (OCRNL | ONOCR)) == 0;
+  traits.lineFeed = (out & OPOST) == 0 || (out & ONLCR) == 0;
+  return traits;
 }
 
-class Terminal final : public Platform {
+class Terminal final : public VtTerminal {
  public:
-  Terminal(int tty, int wakeRead) : tty_(tty), wakeRead_(wakeRead) {}
+  Terminal(int tty, int wakeRead) : VtTerminal(TraitsOf(gSignals.ours)), tty_(tty), wakeRead_(wakeRead) {}
 
-  TerminalTraits Traits() const override {
-    TerminalTraits traits;
-    const tcflag_t out = gOurs.c_oflag;
-    traits.carriageReturn = (out & OPOST) == 0 || (out & (OCRNL | ONOCR)) == 0;
-    traits.lineFeed = (out & OPOST) == 0 || (out & ONLCR) == 0;
-    return traits;
+  Nanos Now() override {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return Nanos{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
   }
 
-  bool Write(std::string_view bytes) override {
+  uint64_t TimeOfDay() override {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000 + static_cast<uint64_t>(now.tv_nsec);
+  }
+
+  bool InterruptNoticed() override { return gSignals.interrupt != 0; }
+
+  [[noreturn]] void Exit(int status) override {
+    GiveBack();
+    std::exit(status);
+  }
+
+ protected:
+  bool WriteBytes(std::string_view bytes) override {
     if (!WriteAll(tty_, bytes)) return false;
     // On the screen before the statement ends, not only in the kernel's queue.
     while (tcdrain(tty_) != 0) {
@@ -173,7 +75,13 @@ class Terminal final : public Platform {
     return true;
   }
 
-  bool InputWaiting() override {
+  TerminalSize Size() override {
+    winsize size{};
+    if (ioctl(tty_, TIOCGWINSZ, &size) != 0) return {};
+    return {size.ws_col, size.ws_row};
+  }
+
+  bool ByteWaiting() override {
     pollfd fd{tty_, POLLIN, 0};
     return poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   }
@@ -188,27 +96,23 @@ class Terminal final : public Platform {
     }
   }
 
-  void DiscardInput() override { tcflush(tty_, TCIFLUSH); }
+  void DiscardBytes() override { tcflush(tty_, TCIFLUSH); }
 
-  Nanos Now() override {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return Nanos{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+  Wake SleepUntil(Nanos deadline) override {
+    if (TakeRepaint()) return Wake::Repaint;
+    // An absolute deadline: a signal that breaks the sleep does not move it.
+    const timespec at{static_cast<time_t>(deadline / 1'000'000'000), static_cast<long>(deadline % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+      if (TakeRepaint()) return Wake::Repaint;
+    }
+    return Wake::Deadline;
   }
 
-  Wake Wait(Nanos deadline, bool forInput) override {
-    if (!forInput) {
-      // An absolute deadline: a signal that breaks the sleep does not move it.
-      const timespec at{static_cast<time_t>(deadline / 1'000'000'000), static_cast<long>(deadline % 1'000'000'000)};
-      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-        if (gRepaint) return Wake::Repaint;
-      }
-      return Wake::Deadline;
-    }
+  Wake WaitForByte(Nanos deadline) override {
     for (;;) {
       DrainWakes();
-      if (gInterrupt) return Wake::Interrupt;
-      if (gRepaint) return Wake::Repaint;
+      if (gSignals.interrupt) return Wake::Interrupt;
+      if (TakeRepaint()) return Wake::Repaint;
       int timeout = -1;
       if (deadline != kForever) {
         const Nanos left = deadline - Now();
@@ -221,26 +125,13 @@ class Terminal final : public Platform {
     }
   }
 
-  bool InterruptNoticed() override { return gInterrupt != 0; }
-
-  TerminalSize Size() override {
-    winsize size{};
-    if (ioctl(tty_, TIOCGWINSZ, &size) != 0) return {};
-    return {size.ws_col, size.ws_row};
-  }
-
-  bool TakeRepaint() override {
-    if (!gRepaint) return false;
-    gRepaint = 0;
+ private:
+  static bool TakeRepaint() {
+    if (!gSignals.repaint) return false;
+    gSignals.repaint = 0;
     return true;
   }
 
-  [[noreturn]] void Exit(int status) override {
-    GiveBack();
-    std::exit(status);
-  }
-
- private:
   void DrainWakes() {
     char buffer[64];
     while (read(wakeRead_, buffer, sizeof buffer) > 0) {
@@ -253,7 +144,7 @@ class Terminal final : public Platform {
 
 }  // namespace
 
-Platform* OpenTerminal() {
+Platform& OpenPlatform() {
   // The console works on the terminal itself: redirecting standard input or
   // output changes nothing.
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -271,28 +162,19 @@ Platform* OpenTerminal() {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
-  gTty = tty;
-  gWakeWrite = wake[1];
-  gSaved = modes;
-
-  gOurs = ConsoleModes(modes);
-
-  Handle(SIGINT, OnInterrupt);
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGXCPU}) {
-    // A signal ignored by whoever started us (nohup, say) stays ignored.
-    struct sigaction was {};
-    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
-    Handle(sig, OnFatal);
-  }
-  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) Handle(sig, OnStop);
-  Handle(SIGCONT, OnContinue);
-  Handle(SIGWINCH, OnResize);
+  gSignals.tty = tty;
+  gSignals.wakeWrite = wake[1];
+  gSignals.saved = modes;
+  gSignals.ours = ConsoleModes(modes);
+  InstallSignalHandlers();
 
   // TCSANOW, not TCSAFLUSH: keys typed before the start stay waiting.
-  if (tcsetattr(tty, TCSANOW, &gOurs) != 0) CannotStart("cannot set the terminal's modes: %s", std::strerror(errno));
-  gModesTaken = 1;
+  if (tcsetattr(tty, TCSANOW, &gSignals.ours) != 0) {
+    CannotStart("cannot set the terminal's modes: %s", std::strerror(errno));
+  }
+  gSignals.modesTaken = 1;
   static Terminal terminal(tty, wake[0]);
-  return &terminal;
+  return terminal;
 }
 
 }  // namespace console

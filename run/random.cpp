@@ -1,6 +1,7 @@
 #include "run/random.h"
 
-#include <chrono>
+#include "console/console.h"
+
 #include <cmath>
 #include <random>
 
@@ -19,11 +20,7 @@ std::uint64_t Mix(std::uint64_t x) {
 
 }  // namespace
 
-void SeedRandomFromClock() {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
-  Generator.seed(Mix(FixedSeed.value_or(static_cast<std::uint64_t>(nanos))));
-}
+void SeedRandomFromClock() { Generator.seed(Mix(FixedSeed.value_or(ConsoleTimeOfDay()))); }
 
 double RandomFraction() {
   // 53 random bits scaled by 2^-53: every double of the form k / 2^53, never 1.

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "console/platform.h"
 #include "run/flash_block.h"
 #include "run/random.h"
 #include "screens/run_screens.h"
@@ -61,5 +60,5 @@ void RunDisplay() {
     // Only after the erase: a key never cuts a block short. The key stays unread.
   } while (!ConsoleKeyWaiting());
   ShowGoodbye();
-  console::ExitProcess(0);
+  ConsoleExit(0);
 }

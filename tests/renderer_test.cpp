@@ -15,6 +15,20 @@ using console::Renderer;
 using console::ScreenModel;
 using sim::VtScreen;
 
+// The model with what it cannot say itself, kept as the console keeps it.
+struct Model : ScreenModel {
+  void Clear() {
+    ScreenModel::Clear();
+    events.cleared = true;
+    events.clearAttribute = CurrentAttribute();
+  }
+  void Put(std::uint8_t code) {
+    if (code == 7) ++events.bells;
+    ScreenModel::Put(code);
+  }
+  console::ScreenEvents events;
+};
+
 struct Rig {
   explicit Rig(int rows = console::kRows, int columns = console::kColumns, console::TerminalTraits traits = {})
       : screen(rows, columns), renderer(traits) {
@@ -24,12 +38,13 @@ struct Rig {
   // Renders, feeds the emulator and returns the bytes sent.
   std::string Show() {
     std::string out;
-    renderer.Render(model, out);
+    renderer.Render(model, model.events, out);
+    model.events = {};
     screen.Feed(out);
     return out;
   }
   VtScreen screen;
-  ScreenModel model;
+  Model model;
   Renderer renderer;
 };
 
@@ -203,7 +218,7 @@ TEST(Renderer, InvalidateRepaintsEverything) {
   rig.model.Put('k');
   rig.Show();
   rig.screen.Feed("\x1b[0m\x1b[2J\x1b[12;30Hgarbage");
-  rig.renderer.Invalidate(rig.model);
+  rig.renderer.Invalidate();
   rig.Show();
   EXPECT_TRUE(sim::Differences(rig.screen, rig.model).empty()) << Joined(sim::Differences(rig.screen, rig.model));
 }

@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "console/console.h"
 #include "console/platform.h"
 #include "run/flash_block.h"
 #include "run/random.h"
@@ -180,20 +181,28 @@ TEST(Run, InterruptDuringAPauseDrawsThatStatementThenTheEcho) {
 
 TEST(RandomNumbers, FractionsStayBelowOneAndTheClockSeedsDiffer) {
   FixRandomSeed(std::nullopt);
-  SeedRandomFromClock();
-  const double first = RandomFraction();
-  double low = 1, high = 0;
-  for (int i = 0; i < 100'000; ++i) {
-    const double f = RandomFraction();
-    ASSERT_GE(f, 0.0);
-    ASSERT_LT(f, 1.0);
-    low = std::min(low, f);
-    high = std::max(high, f);
-  }
-  EXPECT_LT(low, 0.001);
-  EXPECT_GT(high, 0.999);
-  SeedRandomFromClock();
-  EXPECT_NE(RandomFraction(), first) << "two seedings from the clock draw different sequences";
+  SimTerminal terminal;
+  RunOn(terminal, [&] {
+    ConsoleStart();
+    terminal.SetTimeOfDay(1'000'000'000);
+    SeedRandomFromClock();
+    const double first = RandomFraction();
+    double low = 1, high = 0;
+    for (int i = 0; i < 100'000; ++i) {
+      const double f = RandomFraction();
+      ASSERT_GE(f, 0.0);
+      ASSERT_LT(f, 1.0);
+      low = std::min(low, f);
+      high = std::max(high, f);
+    }
+    EXPECT_LT(low, 0.001);
+    EXPECT_GT(high, 0.999);
+    SeedRandomFromClock();
+    EXPECT_EQ(RandomFraction(), first) << "the same time of day, the same sequence";
+    terminal.SetTimeOfDay(1'000'000'001);
+    SeedRandomFromClock();
+    EXPECT_NE(RandomFraction(), first) << "two seedings at different times draw different sequences";
+  });
 }
 
 TEST(RandomNumbers, RoundingAndIntegerPart) {

@@ -100,22 +100,17 @@ TEST(ScreenModel, ScrollFillsTheNewRowInTheCurrentColour) {
   EXPECT_EQ(model.At(1, 24), (Cell{32, kGray}));
 }
 
-TEST(ScreenModel, TracksWhichRowsChanged) {
+TEST(ScreenModel, KnowsWhetherAGlyphThatShowsBlinks) {
   ScreenModel model;
-  EXPECT_FALSE(model.AnyChange());
-  model.MoveTo(3, 7);
-  EXPECT_FALSE(model.AnyChange()) << "a move alone changes no cell";
-  model.Put('a');
-  EXPECT_TRUE(model.RowChanged(7));
-  EXPECT_FALSE(model.RowChanged(6));
-  model.ForgetChanges();
-  model.Put(7);
-  EXPECT_TRUE(model.AnyChange()) << "the bell must reach the terminal";
-  EXPECT_EQ(model.Bells(), 1);
-  model.ForgetChanges();
+  model.SetColor(26);
   model.Clear();
-  EXPECT_TRUE(model.Cleared());
-  for (int r = 1; r <= console::kRows; ++r) EXPECT_TRUE(model.RowChanged(r));
+  EXPECT_FALSE(model.AnyBlinking()) << "blinking blanks show nothing";
+  model.Put('T');
+  EXPECT_TRUE(model.AnyBlinking());
+  model.MoveTo(1, 1);
+  model.SetColor(10);
+  model.Put('T');
+  EXPECT_FALSE(model.AnyBlinking());
 }
 
 }  // namespace

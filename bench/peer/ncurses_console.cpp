@@ -5,6 +5,7 @@
 #include <array>
 #include <clocale>
 #include <cstdlib>
+#include <ctime>
 
 #include "bench/driver.h"
 #include "console/console.h"
@@ -36,6 +37,10 @@ void DriverExit(int status) {
   endwin();
   std::exit(status);
 }
+
+void ConsoleExit(int status) { DriverExit(status); }
+
+std::uint64_t ConsoleTimeOfDay() { return static_cast<std::uint64_t>(std::time(nullptr)); }
 
 void ConsoleStart() {
   std::setlocale(LC_ALL, "");

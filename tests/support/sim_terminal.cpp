@@ -21,13 +21,6 @@ void SimTerminal::InterruptAt(Nanos at) { Add({Event::Interrupt, at, {}, {}}); }
 
 void SimTerminal::ResizeAt(Nanos at, int columns, int rows) { Add({Event::Resize, at, {}, {columns, rows}}); }
 
-bool SimTerminal::TakeRepaint() {
-  Deliver();
-  const bool repaint = repaint_;
-  repaint_ = false;
-  return repaint;
-}
-
 void SimTerminal::Deliver() {
   auto due = events_.begin();
   for (; due != events_.end() && due->at <= now_; ++due) {
@@ -45,7 +38,7 @@ void SimTerminal::Deliver() {
 
 Nanos SimTerminal::NextEvent() const { return events_.empty() ? console::kForever : events_.front().at; }
 
-bool SimTerminal::Write(std::string_view bytes) {
+bool SimTerminal::WriteBytes(std::string_view bytes) {
   ++writes_;
   if (failFrom_ != 0 && writes_ >= failFrom_) return false;
   bytes_ += bytes.size();
@@ -54,7 +47,7 @@ bool SimTerminal::Write(std::string_view bytes) {
   return true;
 }
 
-bool SimTerminal::InputWaiting() {
+bool SimTerminal::ByteWaiting() {
   Deliver();
   return !input_.empty();
 }
@@ -68,30 +61,40 @@ int SimTerminal::ReadByte() {
   return byte;
 }
 
-void SimTerminal::DiscardInput() {
+void SimTerminal::DiscardBytes() {
   Deliver();
   input_.clear();
 }
 
-console::Wake SimTerminal::Wait(Nanos deadline, bool forInput) {
-  if (!forInput) {
-    if (keepPauses_) pauses_.push_back({now_, deadline - now_});
-    // Only a repaint breaks a pause; the interrupt key waits for the next write.
-    for (auto e = events_.begin(); e != events_.end() && e->at < deadline; ++e) {
-      if (e->kind == Event::Resize) {
-        now_ = std::max(now_, e->at);
-        Deliver();
-        return console::Wake::Repaint;
-      }
-    }
-    now_ = std::max(now_, deadline);
-    Deliver();
-    return console::Wake::Deadline;
+console::Wake SimTerminal::SleepUntil(Nanos deadline) {
+  Deliver();
+  if (repaint_) {
+    repaint_ = false;
+    return console::Wake::Repaint;
   }
+  if (keepPauses_) pauses_.push_back({now_, deadline - now_});
+  // Only a repaint breaks a pause; the interrupt key waits for the next write.
+  for (auto e = events_.begin(); e != events_.end() && e->at < deadline; ++e) {
+    if (e->kind == Event::Resize) {
+      now_ = std::max(now_, e->at);
+      Deliver();
+      repaint_ = false;
+      return console::Wake::Repaint;
+    }
+  }
+  now_ = std::max(now_, deadline);
+  Deliver();
+  return console::Wake::Deadline;
+}
+
+console::Wake SimTerminal::WaitForByte(Nanos deadline) {
   for (;;) {
     Deliver();
     if (interrupt_) return console::Wake::Interrupt;
-    if (repaint_) return console::Wake::Repaint;
+    if (repaint_) {
+      repaint_ = false;
+      return console::Wake::Repaint;
+    }
     if (!input_.empty()) return console::Wake::Input;
     const Nanos next = NextEvent();
     if (next == console::kForever && deadline == console::kForever) {

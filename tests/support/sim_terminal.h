@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/platform.h"
+#include "console/vt_terminal.h"
 
 namespace sim {
 
@@ -33,10 +34,10 @@ struct Pause {
   Nanos length;
 };
 
-class SimTerminal final : public console::Platform {
+class SimTerminal final : public console::VtTerminal {
  public:
   SimTerminal();
-  ~SimTerminal() override;
+  ~SimTerminal();
 
   // Keys arrive at a virtual time (absolute, counted from the start at 0).
   void TypeAt(Nanos at, std::string_view bytes);
@@ -61,18 +62,25 @@ class SimTerminal final : public console::Platform {
   std::size_t KeysLeft() const { return input_.size(); }
   int ReadCalls() const { return reads_; }
 
+  // The terminal cannot blink: the console blinks its glyphs for it.
+  void EmulateBlink(bool emulate) { SetTraits({.emulateBlink = emulate}); }
+  // The time of day the console reads for its seed.
+  void SetTimeOfDay(std::uint64_t time) { timeOfDay_ = time; }
+
   // console::Platform
-  console::TerminalTraits Traits() const override { return {}; }
-  bool Write(std::string_view bytes) override;
-  bool InputWaiting() override;
-  int ReadByte() override;
-  void DiscardInput() override;
   Nanos Now() override { return now_; }
-  console::Wake Wait(Nanos deadline, bool forInput) override;
   bool InterruptNoticed() override;
-  console::TerminalSize Size() override { return size_; }
-  bool TakeRepaint() override;
+  std::uint64_t TimeOfDay() override { return timeOfDay_; }
   [[noreturn]] void Exit(int status) override;
+
+ protected:
+  bool WriteBytes(std::string_view bytes) override;
+  console::TerminalSize Size() override { return size_; }
+  bool ByteWaiting() override;
+  int ReadByte() override;
+  void DiscardBytes() override;
+  console::Wake SleepUntil(Nanos deadline) override;
+  console::Wake WaitForByte(Nanos deadline) override;
 
  private:
   struct Event {
@@ -92,6 +100,7 @@ class SimTerminal final : public console::Platform {
   bool repaint_ = false;
   bool keepPauses_ = true;
   console::TerminalSize size_{80, 25};
+  std::uint64_t timeOfDay_ = 0;
   int failFrom_ = 0;
   int writes_ = 0;
   int reads_ = 0;
