@@ -196,4 +196,85 @@ TEST_F(ConsoleTest, StartDrawsNothing) {
   });
 }
 
+// Where the screen cannot blink, the console hides the blinking glyphs in
+// every other phase of 267 ms, through pauses and key waits alike, and the
+// glyph never carries the terminal's own blink.
+struct Seen {
+  sim::Nanos at;
+  std::string glyph;
+  bool blink;
+};
+
+struct BlinkTest : ConsoleTest {
+  // What the cell at (10, 5) showed after each write, and when.
+  std::vector<Seen> Watch(bool emulate, const std::function<void()>& body) {
+    std::vector<Seen> seen;
+    terminal.EmulateBlink(emulate);
+    terminal.onWrite = [&](std::string_view bytes) {
+      screen.Feed(bytes);
+      const sim::Look look = screen.At(10, 5);
+      seen.push_back({terminal.Now(), look.glyph, look.blink});
+    };
+    RunConsole([&] {
+      ConsoleSetColor(16 + 14);  // yellow, blinking
+      ConsoleMoveTo(10, 5);
+      ConsolePutGlyph(219);
+      ConsoleSetColor(7);
+      ConsolePutText("steady");
+      ConsoleEndWrite();
+      body();
+    });
+    return seen;
+  }
+};
+
+TEST_F(BlinkTest, EmulatedBlinkTurnsOverDuringAPauseWithoutMovingItsEnd) {
+  const std::vector<Seen> seen = Watch(true, [&] {
+    ConsolePause(1000);
+    EXPECT_EQ(terminal.Now(), Ms(1000)) << "the pause ends when it would without the blink";
+  });
+  ASSERT_EQ(seen.size(), 4u);
+  const Seen want[] = {{0, "█", false}, {Ms(267), " ", false}, {Ms(534), "█", false}, {Ms(801), " ", false}};
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].at, want[i].at);
+    EXPECT_EQ(seen[i].glyph, want[i].glyph);
+    EXPECT_EQ(seen[i].blink, want[i].blink) << "never the terminal's own blink";
+  }
+  EXPECT_EQ(screen.At(11, 5).glyph, "s") << "what does not blink stays";
+  EXPECT_EQ(screen.At(11, 5).fg, 7);
+  EXPECT_EQ(screen.At(10, 5).bg, 0) << "hidden in the background colour";
+}
+
+TEST_F(BlinkTest, EmulatedBlinkTurnsOverWhileWaitingForAKey) {
+  terminal.TypeAt(Ms(600), "k");
+  int key = 0;
+  const std::vector<Seen> seen = Watch(true, [&] { key = ConsoleTakeKey(); });
+  EXPECT_EQ(key, 'k');
+  EXPECT_EQ(terminal.Now(), Ms(600));
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].at, Ms(267));
+  EXPECT_EQ(seen[1].glyph, " ");
+  EXPECT_EQ(seen[2].at, Ms(534));
+  EXPECT_EQ(seen[2].glyph, "█");
+}
+
+TEST_F(BlinkTest, ATerminalThatBlinksIsLeftToDoItAndNothingBlinksNoWrites) {
+  const std::vector<Seen> seen = Watch(false, [&] { ConsolePause(1000); });
+  ASSERT_EQ(seen.size(), 1u) << "no write during the pause";
+  EXPECT_TRUE(seen[0].blink);
+  EXPECT_EQ(seen[0].glyph, "█");
+
+  SimTerminal still;
+  still.EmulateBlink(true);
+  RunOn(still, [&] {
+    ConsoleStart();
+    ConsolePutText("no blink here");
+    ConsoleEndWrite();
+    ConsolePause(1000);
+  });
+  EXPECT_EQ(still.Writes(), 1) << "with nothing blinking, the pause writes nothing";
+  EXPECT_EQ(still.Pauses().size(), 1u);
+}
+
 }  // namespace
