@@ -12,10 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/pty_harness.h"
+
 namespace bench {
 
-using Nanos = std::int64_t;
-Nanos Now();  // monotonic
+using harness::Nanos;
+using harness::Now;
 
 class PtyChild {
  public:
@@ -63,10 +65,8 @@ class PtyChild {
   // One poll over the terminal and the reports; false when nothing came.
   bool Pump(int waitMs);
 
-  int master_ = -1;
-  int slave_ = -1;  // kept open: output is never lost to a hang-up
+  harness::Pty pty_;
   int reports_ = -1;
-  pid_t pid_ = -1;
   bool ended_ = false;
   bool keepOutput_ = false;
   Nanos started_ = 0;

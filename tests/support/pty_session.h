@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/pty_harness.h"
 #include "tests/support/vterm_screen.h"
 
 namespace sim {
@@ -51,14 +52,12 @@ class PtySession {
   termios ModesBefore() const { return before_; }
   const VtScreen& Screen() const { return screen_; }
   const std::string& Output() const { return output_; }
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return pty_.Pid(); }
 
  private:
   bool Pump(int waitMs);  // false when nothing came
 
-  int master_ = -1;
-  int slave_ = -1;  // kept open, so output is never lost to a hang-up
-  pid_t pid_ = -1;
+  harness::Pty pty_;
   pid_t job_ = -1;  // the program itself, when it runs as a job
   int status_ = -1;
   termios before_{};
