@@ -81,12 +81,13 @@ pictures: configure
 	./$(BUILD)/tools/screen_picture title docs/title.svg
 	./$(BUILD)/tools/screen_picture run docs/run.svg
 
-# Every C++ file follows .clang-format; `make format` mends what does not.
+# Every C++ file follows .clang-format (as Debian's clang-format 14 reads it:
+# other versions differ in small ways); `make format` mends what does not.
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 format:
-	clang-format -i $(SOURCES)
+	@clang-format -i $(SOURCES)
 format-check:
-	clang-format --dry-run -Werror $(SOURCES)
+	@clang-format --dry-run -Werror $(SOURCES) && echo "format: all $(words $(SOURCES)) C++ files follow .clang-format"
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
