@@ -99,8 +99,11 @@ TEST(Waits, ATerminalIsReadableWhenAByteHasComeOrItHungUp) {
   EXPECT_EQ(console::WaitReadable(fds, 30), 0u) << "nothing has come";
   EXPECT_GE(MonotonicNow() - start, 30 * kMs) << "the wait ended before its time";
 
+  // Long enough for the byte to cross the pty; a wait that misses it ends
+  // with nothing after that.
+  constexpr int kCrossingMs = 5000;
   ASSERT_EQ(write(pty.master, "k", 1), 1);
-  EXPECT_EQ(console::WaitReadable(fds, -1), 2u) << "a key on the terminal, the pipe empty";
+  EXPECT_EQ(console::WaitReadable(fds, kCrossingMs), 2u) << "a key on the terminal, the pipe empty";
   ASSERT_EQ(write(other.fds[1], "w", 1), 1);
   EXPECT_EQ(console::WaitReadable(fds, 0), 3u) << "both";
 
@@ -111,7 +114,7 @@ TEST(Waits, ATerminalIsReadableWhenAByteHasComeOrItHungUp) {
   close(pty.master);
   pty.master = -1;
   const int tty[] = {pty.slave};
-  EXPECT_EQ(console::WaitReadable(tty, -1), 1u) << "the terminal hung up: the read that follows tells";
+  EXPECT_EQ(console::WaitReadable(tty, kCrossingMs), 1u) << "the terminal hung up: the read that follows tells";
 }
 
 TEST(Waits, ASignalEndsAWaitWithoutLimit) {
