@@ -62,7 +62,7 @@ void OnAlarm(int) {
 struct Alarms {
   Alarms(int firstMs, int periodMs) {
     gAlarms = 0;
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = OnAlarm;
     sigemptyset(&action.sa_mask);
     sigaction(SIGALRM, &action, nullptr);
