@@ -122,6 +122,8 @@ portability:
 	  $(call configure_in,$(LIBCXX_BUILD)) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
 	    -DQUORVANTELIS_GTEST_SOURCE_DIR=$(GTEST_SOURCE) -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null; \
 	  cmake --build $(LIBCXX_BUILD) --parallel; \
+	  nm -C $(LIBCXX_BUILD)/tests/unit_tests | grep -q 'std::__1::' || \
+	    { echo "portability: $(LIBCXX_BUILD) was not built with libc++" >&2; exit 1; }; \
 	  ctest --test-dir $(LIBCXX_BUILD) --output-on-failure -j8; \
 	else \
 	  echo "portability: no libc++ build (it needs clang++, libc++-dev, libc++abi-dev and GoogleTest's sources in $(GTEST_SOURCE))"; \
