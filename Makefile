@@ -6,17 +6,28 @@ CMAKE_FLAGS ?=
 PREFIX ?=
 DESTDIR ?=
 
-.PHONY: all build configure play test deps clean sanitize fuzz install uninstall package bench pictures format format-check
+.PHONY: all build build-all configure play test deps clean sanitize fuzz install uninstall package bench pictures format format-check portability
 
 all: build
 
-$(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+# Ninja where it is installed, plain make where it is not. A build directory
+# keeps the generator it was first made with: cmake is given one only then.
+NINJA ?= ninja
+GENERATOR ?= $(if $(shell command -v $(NINJA) 2>/dev/null),Ninja,Unix Makefiles)
+configure_in = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,-G "$(GENERATOR)")
 
-configure: $(BUILD)/build.ninja
+$(BUILD)/CMakeCache.txt:
+	$(call configure_in,$(BUILD)) $(CMAKE_FLAGS)
 
+configure: $(BUILD)/CMakeCache.txt
+
+# The program alone: all that `make`, `make play` and `make install` need.
 build: configure
-	cmake --build $(BUILD)
+	cmake --build $(BUILD) --parallel --target quorvantelis
+
+# Everything: the tests and benchmarks too, where their libraries are.
+build-all: configure
+	cmake --build $(BUILD) --parallel
 
 # The program takes over this terminal; its exit status is its own business.
 play: build
@@ -29,23 +40,24 @@ deps:
 # the key reader's fuzzer for a short while.
 test: deps
 	$(MAKE) format-check
-	$(MAKE) build
+	$(MAKE) build-all
 	ctest --test-dir $(BUILD) --output-on-failure -j4
 	$(MAKE) sanitize
 	$(MAKE) fuzz
+	$(MAKE) portability
 
 SAN_BUILD ?= build-sanitize
 sanitize:
-	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANTELIS_SANITIZE=ON
-	cmake --build $(SAN_BUILD)
+	$(call configure_in,$(SAN_BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANTELIS_SANITIZE=ON
+	cmake --build $(SAN_BUILD) --parallel
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j4
 
 # FUZZ_SECONDS=600 make fuzz runs it for longer; what it finds stays in $(FUZZ_BUILD)/corpus.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
 fuzz:
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUORVANTELIS_FUZZ=ON -DQUORVANTELIS_TESTS=OFF
-	cmake --build $(FUZZ_BUILD) --target key_reader_fuzz
+	$(call configure_in,$(FUZZ_BUILD)) -DCMAKE_CXX_COMPILER=clang++ -DQUORVANTELIS_FUZZ=ON -DQUORVANTELIS_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) --parallel --target key_reader_fuzz
 	mkdir -p $(FUZZ_BUILD)/corpus
 	./$(FUZZ_BUILD)/tests/fuzz/key_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	  $(FUZZ_BUILD)/corpus tests/fuzz/corpus
@@ -53,7 +65,7 @@ fuzz:
 # The cost of every screen and block, beside an ncurses program that draws
 # the same: one table, also written to $(BUILD)/bench.json. Takes about half a
 # minute; not part of `make test` (which runs only its quick checks).
-bench: build
+bench: build-all
 	@test -x ./$(BUILD)/bench/bench_table || { echo "bench: not built (it needs libbenchmark-dev and libncurses-dev)" >&2; exit 1; }
 	./$(BUILD)/bench/bench_table --json $(BUILD)/bench.json
 
@@ -90,4 +102,34 @@ format-check:
 	@clang-format --dry-run -Werror $(SOURCES) && echo "format: all $(words $(SOURCES)) C++ files follow .clang-format"
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(LIBCXX_BUILD) $(FALLBACK_BUILD) $(BARE_BUILD)
+
+# The builds of other systems, made here: clang with LLVM's libc++ (the C++
+# library of macOS and FreeBSD; GoogleTest is built from its sources with it)
+# running every test; every fallback of the POSIX console taken (select() on
+# the terminal, nanosleep() toward the deadline, as on macOS) running every
+# test, the real program in a pty among them; and a bare machine's build (no
+# test library, no Ninja). The build directories stay, so a second run is quick.
+LIBCXX_BUILD ?= build-libcxx
+FALLBACK_BUILD ?= build-fallback
+BARE_BUILD ?= build-bare
+GTEST_SOURCE ?= /usr/src/googletest
+LIBCXX_PROBE = printf '\043include <string>\nint main() { return int(std::string("x").size()) - 1; }\n' | \
+  clang++ -std=c++20 -stdlib=libc++ -x c++ - -o /dev/null 2>/dev/null
+portability:
+	@./tools/install-portability-deps
+	@if $(LIBCXX_PROBE) && [ -f $(GTEST_SOURCE)/CMakeLists.txt ]; then \
+	  set -e; \
+	  $(call configure_in,$(LIBCXX_BUILD)) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
+	    -DQUORVANTELIS_GTEST_SOURCE_DIR=$(GTEST_SOURCE) -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null; \
+	  cmake --build $(LIBCXX_BUILD) --parallel; \
+	  nm -C $(LIBCXX_BUILD)/tests/unit_tests | grep -q 'std::__1::' || \
+	    { echo "portability: $(LIBCXX_BUILD) was not built with libc++" >&2; exit 1; }; \
+	  ctest --test-dir $(LIBCXX_BUILD) --output-on-failure -j8; \
+	else \
+	  echo "portability: no libc++ build (it needs clang++, libc++-dev, libc++abi-dev and GoogleTest's sources in $(GTEST_SOURCE))"; \
+	fi
+	$(call configure_in,$(FALLBACK_BUILD)) -DQUORVANTELIS_FORCE_FALLBACKS=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+	cmake --build $(FALLBACK_BUILD) --parallel
+	ctest --test-dir $(FALLBACK_BUILD) --output-on-failure -j8
+	sh tests/portability/check-bare-build.sh "$(CURDIR)" "$(CURDIR)/$(BARE_BUILD)"

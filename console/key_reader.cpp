@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -207,10 +208,13 @@ constexpr KeyRow kAltKeyRows[] = {
 };
 // clang-format on
 
-template <typename Table, typename Value, typename Projection>
-const auto* Find(const Table& table, const Value& value, Projection projection) {
-  const auto found = std::ranges::find(table, value, projection);
-  return found == std::ranges::end(table) ? nullptr : &*found;
+// The row whose field (a member pointer) holds value, or none. The classic
+// algorithms, not the ranges ones: libc++ 14 (macOS, FreeBSD) has no
+// std::ranges::find.
+template <typename Row, std::size_t size, typename Value, typename Field>
+const Row* Find(const Row (&table)[size], const Value& value, Field Row::*field) {
+  const Row* found = std::find_if(table, table + size, [&](const Row& row) { return row.*field == value; });
+  return found == table + size ? nullptr : found;
 }
 
 std::optional<std::uint8_t> AltScanCode(std::uint8_t byte) {
@@ -405,9 +409,9 @@ constexpr LeadForm kLeadForms[] = {
 // so that the bytes after it are read afresh.
 DecodedKey DecodeUtf8(Bytes bytes, bool complete) {
   const std::uint8_t lead = bytes[0];
-  const auto form =
-      std::ranges::find_if(kLeadForms, [lead](const LeadForm& f) { return lead >= f.firstLead && lead <= f.lastLead; });
-  if (form == std::ranges::end(kLeadForms)) return Character(1, kNoCharacter);
+  const auto form = std::find_if(std::begin(kLeadForms), std::end(kLeadForms),
+                                 [lead](const LeadForm& f) { return lead >= f.firstLead && lead <= f.lastLead; });
+  if (form == std::end(kLeadForms)) return Character(1, kNoCharacter);
 
   char32_t character = lead & (0x7Fu >> form->length);
   for (std::size_t at = 1; at < form->length; ++at) {

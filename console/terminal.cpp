@@ -1,7 +1,6 @@
 // The console on the controlling terminal of a POSIX system: the bytes both
 // ways, the clock and its two waits, the terminal's modes and the process's end.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -17,6 +16,7 @@
 #include "console/terminal_modes.h"
 #include "console/terminal_signals.h"
 #include "console/vt_terminal.h"
+#include "console/waits.h"
 #include "console/write_all.h"
 
 namespace console {
@@ -46,11 +46,7 @@ class Terminal final : public VtTerminal {
  public:
   Terminal(int tty, int wakeRead) : VtTerminal(TraitsOf(gSignals.ours)), tty_(tty), wakeRead_(wakeRead) {}
 
-  Nanos Now() override {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return Nanos{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-  }
+  Nanos Now() override { return MonotonicNow(); }
 
   uint64_t TimeOfDay() override {
     timespec now{};
@@ -82,8 +78,8 @@ class Terminal final : public VtTerminal {
   }
 
   bool ByteWaiting() override {
-    pollfd fd{tty_, POLLIN, 0};
-    return poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    const int fds[] = {tty_};
+    return WaitReadable(fds, 0) != 0;
   }
 
   int ReadByte() override {
@@ -101,8 +97,7 @@ class Terminal final : public VtTerminal {
   Wake SleepUntil(Nanos deadline) override {
     if (TakeRepaint()) return Wake::Repaint;
     // An absolute deadline: a signal that breaks the sleep does not move it.
-    const timespec at{static_cast<time_t>(deadline / 1'000'000'000), static_cast<long>(deadline % 1'000'000'000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    while (!SleepToward(deadline)) {
       if (TakeRepaint()) return Wake::Repaint;
     }
     return Wake::Deadline;
@@ -119,9 +114,8 @@ class Terminal final : public VtTerminal {
         if (left <= 0) return Wake::Deadline;
         timeout = static_cast<int>((left + 999'999) / 1'000'000);
       }
-      pollfd fds[2] = {{tty_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-      const int n = poll(fds, 2, timeout);
-      if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) return Wake::Input;
+      const int fds[] = {tty_, wakeRead_};
+      if ((WaitReadable(fds, timeout) & 1u) != 0) return Wake::Input;
     }
   }
 
@@ -158,6 +152,7 @@ Platform& OpenPlatform() {
   if (tcgetattr(tty, &modes) != 0) CannotStart("cannot read the terminal's modes: %s", std::strerror(errno));
   int wake[2];
   if (pipe(wake) != 0) CannotStart("cannot make a pipe: %s", std::strerror(errno));
+  if (!CanWaitOn(tty) || !CanWaitOn(wake[0])) CannotStart("too many files open to wait on the terminal");
   for (int fd : wake) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
