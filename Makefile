@@ -90,3 +90,23 @@ format-check:
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+
+# The game in one browser page: $(WEB_BUILD)/quorvantelis.html, built with
+# emscripten around xterm.js (tools/install-web-deps fetches what it needs).
+# web-test drives it in headless chromium; bench-web measures the page.
+WEB_BUILD ?= build-web
+WEB_NPM = $(WEB_BUILD)/npm
+# emcc runs its tools with node, which finds Debian's own modules (acorn) only here.
+WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+web:
+	@./tools/install-web-deps $(WEB_NPM)
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+	  -DQUORVANTELIS_PLATFORM=web -DQUORVANTELIS_TESTS=OFF -DQUORVANTELIS_STATIC_CXX_RUNTIME=OFF \
+	  -DQUORVANTELIS_XTERM_DIR=$(abspath $(WEB_NPM))/node_modules/@xterm/xterm
+	$(WEB_ENV) cmake --build $(WEB_BUILD)
+web-test:
+	@if ./tools/install-web-deps $(WEB_NPM); then \
+	  $(MAKE) web && NODE_PATH=$(abspath $(WEB_NPM))/node_modules node --test --test-concurrency=1 tests/web/; \
+	else echo "web tests skipped: the toolchain above cannot be installed here"; fi
+bench-web: web
+	NODE_PATH=$(abspath $(WEB_NPM))/node_modules node tests/web/bench.mjs $(WEB_BUILD)/quorvantelis.html

@@ -209,8 +209,10 @@ constexpr KeyRow kAltKeyRows[] = {
 
 template <typename Table, typename Value, typename Projection>
 const auto* Find(const Table& table, const Value& value, Projection projection) {
-  const auto found = std::ranges::find(table, value, projection);
-  return found == std::ranges::end(table) ? nullptr : &*found;
+  // std::find_if, not std::ranges::find: older C++ libraries (emscripten's) lack the latter.
+  const auto found =
+      std::find_if(std::begin(table), std::end(table), [&](const auto& entry) { return entry.*projection == value; });
+  return found == std::end(table) ? nullptr : &*found;
 }
 
 std::optional<std::uint8_t> AltScanCode(std::uint8_t byte) {
@@ -405,9 +407,9 @@ constexpr LeadForm kLeadForms[] = {
 // so that the bytes after it are read afresh.
 DecodedKey DecodeUtf8(Bytes bytes, bool complete) {
   const std::uint8_t lead = bytes[0];
-  const auto form =
-      std::ranges::find_if(kLeadForms, [lead](const LeadForm& f) { return lead >= f.firstLead && lead <= f.lastLead; });
-  if (form == std::ranges::end(kLeadForms)) return Character(1, kNoCharacter);
+  const auto form = std::find_if(std::begin(kLeadForms), std::end(kLeadForms),
+                                 [lead](const LeadForm& f) { return lead >= f.firstLead && lead <= f.lastLead; });
+  if (form == std::end(kLeadForms)) return Character(1, kNoCharacter);
 
   char32_t character = lead & (0x7Fu >> form->length);
   for (std::size_t at = 1; at < form->length; ++at) {
