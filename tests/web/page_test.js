@@ -89,6 +89,19 @@ describe('the title screen', () => {
       // The terminal's own black (#2e3436) would show here.
       assert.ok(row.bg.every((rgb) => rgb === '0,0,0' || rgb === '0,0,0,0'), `row ${r + 1}: background ${row.bg}`);
     });
+    // Every one of the 16, as the terminal draws the colour number the game
+    // sends for it (the PC's blue is the terminal's colour 4, and so on).
+    const kAnsiOfPc = [0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15];
+    const palette = await page.evaluate((ansi) => ansi.map((n) => {
+      const probe = document.createElement('span');
+      probe.className = `xterm-fg-${n} xterm-bg-${n}`;
+      document.querySelector('.xterm-rows > div').append(probe);
+      const style = getComputedStyle(probe);
+      const seen = [style.color, style.backgroundColor].map((text) => text.replace(/[^0-9,]/g, ''));
+      probe.remove();
+      return seen;
+    }), kAnsiOfPc);
+    assert.deepEqual(palette, kPcRgb.map((rgb) => [rgb, rgb]));
     // The picture for the README, taken with the title showing.
     const picture = process.env.QUORVANTELIS_PICTURE || path.join(path.dirname(game.pageUrl.slice(7)), 'web.png');
     for (let tries = 0; tries < 20; tries++) {
