@@ -27,8 +27,10 @@ function launch() {
 }
 
 // A fresh page with the game started in it: the title is being drawn.
-async function openGame(browser, viewport = { width: 1280, height: 720 }) {
+// initScript runs in the page before anything of its own.
+async function openGame(browser, viewport = { width: 1280, height: 720 }, initScript = null) {
   const page = await browser.newPage({ viewport });
+  if (initScript) await page.addInitScript(initScript);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.errors = errors;

@@ -158,6 +158,34 @@ describe('a run', () => {
   }
 });
 
+describe('a hidden tab', () => {
+  // The browser fires a hidden tab's timers late, at whole seconds; here
+  // until the page sets window.tabShown.
+  function hiddenTabTimers() {
+    const setTimer = window.setTimeout.bind(window);
+    window.setTimeout = (callback, ms = 0, ...args) => {
+      if (window.tabShown) return setTimer(callback, ms, ...args);
+      const due = performance.now() + ms;
+      return setTimer(callback, Math.ceil(due / 1000) * 1000 - performance.now(), ...args);
+    };
+  }
+
+  it('runs the pauses long, never short, and the run goes on when it shows again', { timeout: 30000 }, async () => {
+    const page = await game.openGame(browser, undefined, hiddenTabTimers);
+    await pressAtTitle(page, 'x');
+    await game.waitFor(page, blockOn, 'a block');
+    await page.waitForFunction(() => window.writes.filter((w) => w.block).length >= 6, null, { timeout: 10000 });
+    await page.evaluate(() => { window.tabShown = true; });
+    await page.waitForFunction(() => window.writes.filter((w) => w.block).length >= 9, null, { timeout: 10000 });
+    await page.keyboard.press('x');
+    assert.equal(await game.waitForExit(page), 0);
+    const shown = game.blocks(await game.writes(page));
+    assert.ok(shown.length >= 3, `${shown.length} blocks`);
+    for (const { drawnAt, erasedAt } of shown) assert.ok(erasedAt - drawnAt >= kFirstPauseMs, `${erasedAt - drawnAt} ms`);
+    assert.deepEqual(game.mismatches(await game.readScreen(page), goodbye), []);
+  });
+});
+
 describe('the interrupt key', () => {
   for (const key of ['Control+Backslash', 'Control+Pause']) {
     it(`${key} at the title: ^C at the cursor and status 255`, { timeout: 20000 }, async () => {
