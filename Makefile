@@ -33,6 +33,7 @@ test: deps
 	ctest --test-dir $(BUILD) --output-on-failure -j4
 	$(MAKE) sanitize
 	$(MAKE) fuzz
+	$(MAKE) web-test
 
 SAN_BUILD ?= build-sanitize
 sanitize:
@@ -93,11 +94,14 @@ clean:
 
 # The game in one browser page: $(WEB_BUILD)/quorvantelis.html, built with
 # emscripten around xterm.js (tools/install-web-deps fetches what it needs).
-# web-test drives it in headless chromium; bench-web measures the page.
+# web-test drives it in headless chromium (skipped where the toolchain cannot
+# be installed); web-picture takes docs/web.png; bench-web measures the page.
+.PHONY: web web-test web-picture bench-web
 WEB_BUILD ?= build-web
 WEB_NPM = $(WEB_BUILD)/npm
 # emcc runs its tools with node, which finds Debian's own modules (acorn) only here.
 WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+WEB_NODE = NODE_PATH=$(abspath $(WEB_NPM))/node_modules QUORVANTELIS_PAGE=$(abspath $(WEB_BUILD))/quorvantelis.html node
 web:
 	@./tools/install-web-deps $(WEB_NPM)
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
@@ -106,7 +110,9 @@ web:
 	$(WEB_ENV) cmake --build $(WEB_BUILD)
 web-test:
 	@if ./tools/install-web-deps $(WEB_NPM); then \
-	  $(MAKE) web && NODE_PATH=$(abspath $(WEB_NPM))/node_modules node --test --test-concurrency=1 tests/web/; \
+	  $(MAKE) web && $(WEB_NODE) --test --test-reporter=spec tests/web/; \
 	else echo "web tests skipped: the toolchain above cannot be installed here"; fi
+web-picture: web
+	QUORVANTELIS_PICTURE=$(abspath docs/web.png) $(WEB_NODE) --test --test-name-pattern=pictured tests/web/
 bench-web: web
-	NODE_PATH=$(abspath $(WEB_NPM))/node_modules node tests/web/bench.mjs $(WEB_BUILD)/quorvantelis.html
+	$(WEB_NODE) tests/web/bench.js

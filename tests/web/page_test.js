@@ -46,7 +46,7 @@ async function pressAtTitle(page, key) {
   await page.keyboard.press(key);
 }
 
-describe('the title screen', () => {
+describe('the title screen', { concurrency: true }, () => {
   it('shows cell by cell as the golden picture, its title blinking', { timeout: 20000 }, async () => {
     const page = await game.openGame(browser);
     let screen = await titleDrawn(page);
@@ -113,7 +113,7 @@ describe('the title screen', () => {
   });
 });
 
-describe('a run', () => {
+describe('a run', { concurrency: true }, () => {
   // The keys pressed: the first at the title; the rest once the first block
   // shows. F1 gives two parts, the second left waiting: the run ends after
   // one block without another key. Ctrl-C is an ordinary key.
@@ -156,9 +156,7 @@ describe('a run', () => {
       assert.deepEqual(page.errors, []);
     });
   }
-});
 
-describe('a hidden tab', () => {
   // The browser fires a hidden tab's timers late, at whole seconds; here
   // until the page sets window.tabShown.
   function hiddenTabTimers() {
@@ -170,7 +168,7 @@ describe('a hidden tab', () => {
     };
   }
 
-  it('runs the pauses long, never short, and the run goes on when it shows again', { timeout: 30000 }, async () => {
+  it('in a hidden tab: the pauses run long, never short, and the run goes on when it shows again', { timeout: 30000 }, async () => {
     const page = await game.openGame(browser, undefined, hiddenTabTimers);
     await pressAtTitle(page, 'x');
     await game.waitFor(page, blockOn, 'a block');
@@ -186,7 +184,7 @@ describe('a hidden tab', () => {
   });
 });
 
-describe('the interrupt key', () => {
+describe('the interrupt key', { concurrency: true }, () => {
   for (const key of ['Control+Backslash', 'Control+Pause']) {
     it(`${key} at the title: ^C at the cursor and status 255`, { timeout: 20000 }, async () => {
       const page = await game.openGame(browser);
@@ -224,7 +222,7 @@ describe('the interrupt key', () => {
   }
 });
 
-describe('the window', () => {
+describe('the window', { concurrency: true }, () => {
   const cases = [
     { name: 'a large one: the full font size', open: { width: 1280, height: 720 }, shrunk: false },
     { name: 'a small one: a smaller font, every cell in view', open: { width: 520, height: 260 }, shrunk: true },
