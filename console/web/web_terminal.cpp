@@ -68,8 +68,9 @@ class PageTerminal final : public VtTerminal {
 
  protected:
   bool WriteBytes(std::string_view bytes) override {
-    // xterm.js parses what it is given before the browser's next task, and
-    // every wait that follows is such a task: the statement shows through it.
+    // xterm.js parses what it is given in a task of its own, queued now with
+    // no delay, so the browser runs it before the timer of any wait that
+    // follows: the statement shows through the pause after it.
     HostWrite(bytes.data(), static_cast<int>(bytes.size()));
     return true;
   }
