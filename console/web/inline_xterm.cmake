@@ -1,6 +1,7 @@
 # Makes PAGE from the page emcc made (BARE), with xterm.js and its CSS in
-# place of the shell's two markers. xterm.js comes as an ES module; its one export, the Terminal
-# class, becomes window.Terminal so that the page's own script can take it.
+# place of the shell's two markers. xterm.js comes as an ES module; its one
+# export, the Terminal class, becomes window.Terminal for the page's script.
+cmake_policy(SET CMP0007 NEW)
 foreach(var BARE PAGE XTERM_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "inline_xterm.cmake needs -D${var}=...")
@@ -12,7 +13,7 @@ file(READ "${XTERM_DIR}/lib/xterm.mjs" script)
 file(READ "${XTERM_DIR}/css/xterm.css" style)
 
 string(REGEX REPLACE "\n//# sourceMappingURL=[^\n]*" "" script "${script}")
-string(REGEX MATCHALL "export ?{[A-Za-z0-9_$]+ as Terminal};?" exports "${script}")
+string(REGEX MATCHALL "export ?{[A-Za-z0-9_$]+ as Terminal}" exports "${script}")
 list(LENGTH exports count)
 if(NOT count EQUAL 1)
   message(FATAL_ERROR "${XTERM_DIR}/lib/xterm.mjs: not the one export of Terminal this page knows")
