@@ -50,14 +50,13 @@ describe('the title screen', { concurrency: true }, () => {
   it('shows cell by cell as the golden picture, its title blinking', { timeout: 20000 }, async () => {
     const page = await game.openGame(browser);
     let screen = await titleDrawn(page);
-    // Once drawn, every look is the whole picture in one of the two phases,
-    // and within two seconds both have been seen.
+    // Once drawn, every look for two seconds (seven blink phases) is the
+    // whole picture in one of the two phases, and both are seen.
     const seen = new Set();
-    for (const until = Date.now() + 2000; Date.now() < until || seen.size < 2;) {
+    for (const until = Date.now() + 2000; Date.now() < until;) {
       const phase = game.blinkPhase(screen, title);
       assert.ok(phase, `${game.mismatches(screen, title, 'shown').slice(0, 12).join('\n')}`);
       seen.add(phase);
-      if (Date.now() > until + 3000) break;
       await page.waitForTimeout(40);
       screen = await game.readScreen(page);
     }
