@@ -27,14 +27,14 @@ function launch() {
 }
 
 // A fresh page with the game started in it: the title is being drawn.
-// initScript runs in the page before anything of its own.
-async function openGame(browser, viewport = { width: 1280, height: 720 }, initScript = null) {
+// initScript runs in the page before anything of its own; url is the file's by default.
+async function openGame(browser, { viewport = { width: 1280, height: 720 }, initScript = null, url = pageUrl } = {}) {
   const page = await browser.newPage({ viewport });
   if (initScript) await page.addInitScript(initScript);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.errors = errors;
-  await page.goto(pageUrl);
+  await page.goto(url);
   await page.waitForFunction(() => window.term !== undefined);
   return page;
 }
@@ -169,5 +169,5 @@ function blocks(log) {
 
 module.exports = {
   launch, openGame, readScreen, rowText, loadGolden, mismatches, blinkPhase, waitFor, waitForExit,
-  logWrites, writes, blocks, screenText, flatText, kFullBlock, pageUrl,
+  logWrites, writes, blocks, screenText, flatText, kFullBlock, pageUrl, pagePath,
 };

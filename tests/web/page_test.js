@@ -4,6 +4,8 @@
 
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
 const path = require('node:path');
 const game = require('./page');
 
@@ -63,6 +65,24 @@ describe('the title screen', { concurrency: true }, () => {
     assert.deepEqual([...seen].sort(), ['hidden', 'shown']);
     assert.equal(await page.evaluate(() => window.exitStatus), null);
     assert.deepEqual(page.errors, []);
+  });
+
+  it('shows the same served over http as opened from disk', { timeout: 20000 }, async () => {
+    const server = http.createServer((request, response) => {
+      response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      fs.createReadStream(game.pagePath).pipe(response);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    try {
+      const page = await game.openGame(browser, { url: `http://127.0.0.1:${server.address().port}/quorvantelis.html` });
+      await titleDrawn(page);
+      await page.keyboard.press('x');
+      await game.waitFor(page, (s) => game.rowText(s, 25) === stopPrompt.glyph[24].join(''), 'the stop prompt');
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    } finally {
+      server.close();
+    }
   });
 
   it("is drawn in the PC's colours on black, and pictured for the docs", { timeout: 20000 }, async () => {
@@ -168,7 +188,7 @@ describe('a run', { concurrency: true }, () => {
   }
 
   it('in a hidden tab: the pauses run long, never short, and the run goes on when it shows again', { timeout: 30000 }, async () => {
-    const page = await game.openGame(browser, undefined, hiddenTabTimers);
+    const page = await game.openGame(browser, { initScript: hiddenTabTimers });
     await pressAtTitle(page, 'x');
     await game.waitFor(page, blockOn, 'a block');
     await page.waitForFunction(() => window.writes.filter((w) => w.block).length >= 6, null, { timeout: 10000 });
@@ -229,7 +249,7 @@ describe('the window', { concurrency: true }, () => {
   ];
   for (const { name, open, resize, shrunk } of cases) {
     it(name, { timeout: 20000 }, async () => {
-      const page = await game.openGame(browser, open);
+      const page = await game.openGame(browser, { viewport: open });
       await titleDrawn(page);
       const view = resize || open;
       if (resize) await page.setViewportSize(resize);
