@@ -99,11 +99,8 @@ clean:
 .PHONY: web web-test web-picture bench-web
 WEB_BUILD ?= build-web
 WEB_NPM = $(WEB_BUILD)/npm
-# emcc runs its tools with node, which finds Debian's own modules (acorn) only
-# here; and it builds its libraries once into a cache, its own where we may
-# write there (as root), else one in $(WEB_BUILD).
-WEB_ENV = env NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH} \
-  $$(test -w "$$(em-config CACHE 2>/dev/null)" || echo EM_CACHE=$(abspath $(WEB_BUILD))/emcache)
+# emcc runs its tools with node, which finds Debian's own modules (acorn) only here.
+WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
 WEB_NODE = NODE_PATH=$(abspath $(WEB_NPM))/node_modules QUORVANTELIS_PAGE=$(abspath $(WEB_BUILD))/quorvantelis.html node
 web:
 	@./tools/install-web-deps $(WEB_NPM)
