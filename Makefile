@@ -45,6 +45,7 @@ test: deps
 	$(MAKE) sanitize
 	$(MAKE) fuzz
 	$(MAKE) portability
+	$(MAKE) web-test
 
 SAN_BUILD ?= build-sanitize
 sanitize:
@@ -102,7 +103,7 @@ format-check:
 	@clang-format --dry-run -Werror $(SOURCES) && echo "format: all $(words $(SOURCES)) C++ files follow .clang-format"
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(LIBCXX_BUILD) $(FALLBACK_BUILD) $(BARE_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(LIBCXX_BUILD) $(FALLBACK_BUILD) $(BARE_BUILD) $(WEB_BUILD)
 
 # The builds of other systems, made here: clang with LLVM's libc++ (the C++
 # library of macOS and FreeBSD; GoogleTest is built from its sources with it)
@@ -133,3 +134,28 @@ portability:
 	cmake --build $(FALLBACK_BUILD) --parallel
 	ctest --test-dir $(FALLBACK_BUILD) --output-on-failure -j8
 	sh tests/portability/check-bare-build.sh "$(CURDIR)" "$(CURDIR)/$(BARE_BUILD)"
+
+# The game in one browser page: $(WEB_BUILD)/quorvantelis.html, built with
+# emscripten around xterm.js (tools/install-web-deps fetches what it needs).
+# web-test drives it in headless chromium (skipped where the toolchain cannot
+# be installed); web-picture takes docs/web.png; bench-web measures the page.
+.PHONY: web web-test web-picture bench-web
+WEB_BUILD ?= build-web
+WEB_NPM = $(WEB_BUILD)/npm
+# emcc runs its tools with node, which finds Debian's own modules (acorn) only here.
+WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+WEB_NODE = NODE_PATH=$(abspath $(WEB_NPM))/node_modules QUORVANTELIS_PAGE=$(abspath $(WEB_BUILD))/quorvantelis.html node
+web:
+	@./tools/install-web-deps $(WEB_NPM)
+	$(WEB_ENV) emcmake $(call configure_in,$(WEB_BUILD)) -DCMAKE_BUILD_TYPE=MinSizeRel \
+	  -DQUORVANTELIS_PLATFORM=web -DQUORVANTELIS_TESTS=OFF -DQUORVANTELIS_STATIC_CXX_RUNTIME=OFF \
+	  -DQUORVANTELIS_XTERM_DIR=$(abspath $(WEB_NPM))/node_modules/@xterm/xterm
+	$(WEB_ENV) cmake --build $(WEB_BUILD)
+web-test:
+	@if ./tools/install-web-deps $(WEB_NPM); then \
+	  $(MAKE) web && $(WEB_NODE) --test --test-reporter=spec tests/web/; \
+	else echo "web tests skipped: the toolchain above cannot be installed here"; fi
+web-picture: web
+	QUORVANTELIS_PICTURE=$(abspath docs/web.png) $(WEB_NODE) --test --test-name-pattern=pictured tests/web/
+bench-web: web
+	$(WEB_NODE) tests/web/bench.js

@@ -1,0 +1,36 @@
+# Makes PAGE from the page emcc made (BARE), with xterm.js and its CSS in
+# place of the shell's two markers. xterm.js comes as an ES module; its one
+# export, the Terminal class, becomes window.Terminal for the page's script.
+cmake_policy(SET CMP0007 NEW)
+foreach(var BARE PAGE XTERM_DIR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "inline_xterm.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+file(READ "${BARE}" page)
+file(READ "${XTERM_DIR}/lib/xterm.mjs" script)
+file(READ "${XTERM_DIR}/css/xterm.css" style)
+
+string(REGEX REPLACE "\n//# sourceMappingURL=[^\n]*" "" script "${script}")
+string(REGEX MATCHALL "export ?{[A-Za-z0-9_$]+ as Terminal}" exports "${script}")
+list(LENGTH exports count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "${XTERM_DIR}/lib/xterm.mjs: not the one export of Terminal this page knows")
+endif()
+string(REGEX REPLACE "export ?{([A-Za-z0-9_$]+) as Terminal};?" "window.Terminal=\\1;" script "${script}")
+foreach(text script style)
+  if(${text} MATCHES "</(script|style)")
+    message(FATAL_ERROR "xterm.js's ${text} would end the page's element early")
+  endif()
+endforeach()
+
+foreach(marker "/*@XTERM_CSS@*/" "/*@XTERM_JS@*/")
+  string(FIND "${page}" "${marker}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "${BARE}: no ${marker} to fill")
+  endif()
+endforeach()
+string(REPLACE "/*@XTERM_CSS@*/" "${style}" page "${page}")
+string(REPLACE "/*@XTERM_JS@*/" "${script}" page "${page}")
+file(WRITE "${PAGE}" "${page}")

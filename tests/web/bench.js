@@ -1,0 +1,97 @@
+// What the page costs: its size, the time from navigation to a complete
+// title in headless chromium, and how late the game's waits end on the
+// page's clock (the blink turns on the title, the pauses of the first
+// blocks). `make bench-web`; BENCH_LOADS and BENCH_BLOCKS set how many.
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const game = require('./page');
+
+const kLoads = Number(process.env.BENCH_LOADS || 20);
+const kBlocks = Number(process.env.BENCH_BLOCKS || 5);
+const kBlinkPhaseMs = 267;
+const kFirstPauseMs = 2500;
+
+function stats(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  return { n: sorted.length, median: at(0.5), p90: at(0.9), max: sorted.at(-1) };
+}
+
+const ms = (x) => `${x.toFixed(1)} ms`;
+const kb = (bytes) => `${(bytes / 1000).toFixed(1)} KB`;
+
+// The title's rows as they show in each blink phase.
+function titleRows() {
+  const golden = game.loadGolden('title');
+  const rows = (hidden) => golden.glyph.map((row, r) => row.map((g, c) => (hidden && golden.blink[r][c] === '*' ? ' ' : g)).join(''));
+  return { shown: rows(false), hidden: rows(true) };
+}
+
+async function timeToTitle(browser, rows) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+  await page.goto(game.pageUrl, { waitUntil: 'commit' });
+  // Looked at once a frame: the first frame that can show the whole title.
+  const at = await page.waitForFunction((want) => {
+    const term = window.term;
+    if (!term) return false;
+    const buffer = term.buffer.active;
+    for (let y = 0; y < 25; y++) {
+      const text = buffer.getLine(y).translateToString();
+      if (text !== want.shown[y] && text !== want.hidden[y]) return false;
+    }
+    return performance.now();
+  }, rows, { polling: 'raf', timeout: 10000 });
+  const value = await at.jsonValue();
+  await page.close();
+  return value;
+}
+
+async function waitErrors(browser) {
+  const page = await game.openGame(browser);
+  await game.waitFor(page, (s) => game.blinkPhase(s, game.loadGolden('title')) !== null, 'the title');
+  await game.logWrites(page);
+  await page.waitForTimeout(4000);
+  // On the title every write is a blink turn, due at a whole phase of the clock.
+  const blink = (await game.writes(page)).map((w) => w.t - Math.floor(w.t / kBlinkPhaseMs) * kBlinkPhaseMs);
+  await page.evaluate(() => { window.writes = []; });
+  await page.keyboard.press('x');
+  await page.waitForFunction((n) => window.writes.filter((w) => w.block).length >= 3 * n + 1, kBlocks,
+    { timeout: (kBlocks + 2) * 3000 });
+  const pauses = game.blocks(await game.writes(page)).filter((b) => b.erasedAt !== null)
+    .map((b) => b.erasedAt - b.drawnAt - kFirstPauseMs);
+  await page.close();
+  return { blink, pauses };
+}
+
+(async () => {
+  const page = fs.readFileSync(game.pageUrl.slice('file://'.length));
+  const xterm = /<script type="module">\n?([\s\S]*?)<\/script>/.exec(page.toString())[1];
+  const size = {
+    raw: page.length,
+    gzip: zlib.gzipSync(page, { level: 9 }).length,
+    xtermRaw: Buffer.byteLength(xterm),
+    xtermGzip: zlib.gzipSync(Buffer.from(xterm), { level: 9 }).length,
+  };
+
+  const browser = await game.launch();
+  const rows = titleRows();
+  await timeToTitle(browser, rows);  // a first load warms the browser's caches
+  const loads = [];
+  for (let i = 0; i < kLoads; i++) loads.push(await timeToTitle(browser, rows));
+  const errors = await waitErrors(browser);
+  await browser.close();
+
+  const result = { size, title: stats(loads), blinkLate: stats(errors.blink), pauseLate: stats(errors.pauses) };
+  console.log(`page                    ${kb(size.raw)} raw, ${kb(size.gzip)} gzipped ` +
+              `(xterm.js ${kb(size.xtermRaw)}, ${kb(size.xtermGzip)} gzipped)`);
+  const line = (name, s) => console.log(`${name.padEnd(24)}median ${ms(s.median)}, p90 ${ms(s.p90)}, max ${ms(s.max)} (${s.n})`);
+  line('navigation to title', result.title);
+  line('blink turn late by', result.blinkLate);
+  line('pause late by', result.pauseLate);
+  const out = path.join(path.dirname(game.pageUrl.slice('file://'.length)), 'bench-web.json');
+  fs.writeFileSync(out, JSON.stringify(result, null, 2) + '\n');
+  console.log(`(also in ${out})`);
+})().catch((error) => { console.error(error); process.exit(1); });
