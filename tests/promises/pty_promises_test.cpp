@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -192,6 +197,209 @@ TEST(Signals, AFatalSignalIgnoredAtTheStartStaysIgnored) {
     pty.Signal(SIGTERM);
     EXPECT_EQ(pty.WaitExit(5000), 128 + SIGTERM);
   }
+}
+
+// The program in the background, as a job whose shell has taken the terminal
+// back and set TOSTOP, so that writing to the terminal or setting its modes
+// would stop it. A fatal signal there must still give the modes back: no
+// stop may come between the end and the give-back.
+TEST(Signals, AFatalSignalInTheBackgroundStillGivesTheModesBack) {
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  termios before{};
+  tcgetattr(slave, &before);
+  int told[2], go[2];
+  ASSERT_EQ(pipe(told), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t leader = fork();
+  if (leader == 0) {
+    // A shell in miniature: starts the job in the foreground, takes the
+    // terminal back when told, and ends as its job ended.
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    signal(SIGTTOU, SIG_IGN);
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(slave, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      dup2(slave, 0);
+      dup2(slave, 1);
+      dup2(slave, 2);
+      close(master);
+      NoCoreFiles();
+      execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(job, job);
+    [[maybe_unused]] ssize_t ignored = write(told[1], &job, sizeof job);
+    char byte = 0;
+    if (read(go[0], &byte, 1) != 1) _exit(126);
+    tcsetpgrp(slave, getpgrp());
+    termios modes{};
+    tcgetattr(slave, &modes);
+    modes.c_lflag |= TOSTOP;
+    tcsetattr(slave, TCSANOW, &modes);
+    ignored = write(told[1], &job, sizeof job);
+    int raw = 0;
+    while (waitpid(job, &raw, 0) < 0 && errno == EINTR) {
+    }
+    _exit(WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw));
+  }
+  pid_t job = -1;
+  ASSERT_EQ(read(told[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
+  std::string output;
+  auto pump = [&](int ms) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, ms) <= 0) return;
+    char buffer[4096];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n > 0) output.append(buffer, static_cast<size_t>(n));
+  };
+  const long long start = NowMs();
+  while (output.find(kTitlePrompt) == std::string::npos && NowMs() - start < 5000) pump(50);
+  ASSERT_NE(output.find(kTitlePrompt), std::string::npos) << output;
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  ASSERT_EQ(read(told[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
+  kill(job, SIGTERM);
+  int raw = 0, status = -1;
+  const long long sent = NowMs();
+  while (NowMs() - sent < 5000) {
+    if (waitpid(leader, &raw, WNOHANG) == leader) {
+      status = WEXITSTATUS(raw);
+      break;
+    }
+    pump(20);
+  }
+  termios after{};
+  tcgetattr(slave, &after);
+  if (status < 0) {
+    kill(job, SIGKILL);
+    kill(leader, SIGKILL);
+    waitpid(leader, nullptr, 0);
+  }
+  for (int fd : {master, slave, told[0], told[1], go[0], go[1]}) close(fd);
+  EXPECT_EQ(status, 128 + SIGTERM) << "it did not end of the signal (stopped instead?)";
+  EXPECT_TRUE(sim::SameModes(after, before)) << "the terminal's modes are back";
+}
+
+// A second copy started on a terminal the first one has: with the first
+// one's modes saved as the user's, both would end cleanly and leave the
+// terminal raw. The second refuses to start, in one line.
+TEST(Terminal, ASecondCopyOnTheSameTerminalDoesNotStart) {
+  char path[] = "/tmp/quorvantelis-two-copies-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  // The second copy starts once the first has the terminal in its modes.
+  const std::string script =
+      "#!/bin/sh\n"
+      "\"$GAME\" &\n"
+      "first=$!\n"
+      "until stty -a | grep -q -- -icanon; do sleep 0.05; done\n"
+      "\"$GAME\" 2>second.err || echo \"second: $?\"\n"
+      "wait $first\n"
+      "echo \"first: $?\"\n";
+  ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  fchmod(fd, 0700);
+  close(fd);
+  char dir[] = "/tmp/quorvantelis-two-copies-dir-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  PtySession pty;
+  pty.Start(path, [&dir] {
+    setenv("GAME", kProgram.c_str(), 1);
+    if (chdir(dir) != 0) _exit(125);
+  });
+  const bool refused = pty.WaitForText("second: 1", 10'000);
+  const std::string errors = [&dir] {
+    std::ifstream in(std::string(dir) + "/second.err");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  EXPECT_TRUE(refused) << pty.Output();
+  EXPECT_EQ(errors.rfind("quorvantelis: the terminal is in use by another copy", 0), 0u) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "one line";
+  if (refused) {
+    // The first goes on as if alone.
+    pty.Send("x");
+    EXPECT_TRUE(pty.WaitFor([](const sim::VtScreen& s) { return FullCells(s) == 15; }, 5000));
+    pty.Send("q");
+    EXPECT_TRUE(pty.WaitForText("first: 0", 10'000));
+  }
+  EXPECT_EQ(pty.WaitExit(5000), 0);
+  EXPECT_TRUE(sim::SameModes(pty.Modes(), pty.ModesBefore())) << "the user's modes are back";
+  unlink((std::string(dir) + "/second.err").c_str());
+  rmdir(dir);
+  unlink(path);
+}
+
+// Output flags the user may have on, each of which would rewrite what the
+// program sends: the screen must come out as it does without them.
+TEST(Terminal, OutputFlagsOfTheUsersModesRewriteNothing) {
+  auto title = [](tcflag_t flags) {
+    auto pty = std::make_unique<PtySession>();
+    pty->Start(kProgram, [flags] {
+      termios modes{};
+      tcgetattr(0, &modes);
+      modes.c_oflag |= OPOST | flags;
+      tcsetattr(0, TCSANOW, &modes);
+    });
+    pty->WaitForText(kTitlePrompt, 3000);
+    pty->Settle(100);
+    return pty;
+  };
+  const auto plain = title(0);
+  ASSERT_TRUE(plain->WaitForText(kTitlePrompt, 0));
+  struct Case {
+    const char* name;
+    tcflag_t flags;
+  };
+  // (ONLCR is on in every pty test; ONOCR and ONLRET change no byte the title sends.)
+  for (const Case& c : {Case{"OLCUC", OLCUC}, Case{"OCRNL", OCRNL}}) {
+    SCOPED_TRACE(c.name);
+    const auto pty = title(c.flags);
+    int differ = 0;
+    for (int r = 1; r <= 25; ++r)
+      for (int col = 1; col <= 80; ++col) differ += !(pty->Screen().At(col, r) == plain->Screen().At(col, r));
+    EXPECT_EQ(differ, 0) << "cells that differ; row 21: " << pty->Screen().RowText(21);
+    EXPECT_EQ(pty->Screen().CursorColumn(), plain->Screen().CursorColumn());
+    EXPECT_EQ(pty->Screen().CursorRow(), plain->Screen().CursorRow());
+    pty->Signal(SIGTERM);
+    EXPECT_EQ(pty->WaitExit(5000), 128 + SIGTERM);
+  }
+  plain->Signal(SIGTERM);
+}
+
+// Memory that runs out at the start (a small data limit): the program runs,
+// or it says so in one line and ends with status 1, leaving the terminal as
+// it was; or it cannot even be loaded. It never dies of it.
+TEST(Memory, RunningOutAtTheStartEndsInOneLine) {
+#ifdef QUORVANTELIS_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own memory does not fit such limits";
+#endif
+  int refusals = 0;
+  for (rlim_t kib = 150; kib <= 600; kib += 50) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    PtySession pty;
+    pty.Start(kProgram, [kib] {
+      NoCoreFiles();
+      const rlimit data{kib * 1024, kib * 1024};
+      setrlimit(RLIMIT_DATA, &data);
+    });
+    if (pty.WaitForText(kTitlePrompt, 2000)) {  // it runs
+      pty.Signal(SIGTERM);
+      EXPECT_EQ(pty.WaitExit(5000), 128 + SIGTERM);
+      continue;
+    }
+    const int status = pty.WaitExit(2000);
+    if (status == 127) continue;  // the loader could not load it
+    EXPECT_EQ(status, 1) << pty.Output();
+    EXPECT_EQ(pty.Output(), "quorvantelis: out of memory\r\n");
+    EXPECT_TRUE(sim::SameModes(pty.Modes(), pty.ModesBefore()));
+    ++refusals;
+  }
+  EXPECT_GT(refusals, 0) << "no limit was small enough to hit the start";
 }
 
 }  // namespace
