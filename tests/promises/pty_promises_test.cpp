@@ -387,12 +387,17 @@ TEST(Memory, RunningOutAtTheStartEndsInOneLine) {
       const rlimit data{kib * 1024, kib * 1024};
       setrlimit(RLIMIT_DATA, &data);
     });
-    if (pty.WaitForText(kTitlePrompt, 2000)) {  // it runs
+    int status = -1;
+    bool runs = false;
+    for (const long long end = NowMs() + 3000; status == -1 && !runs && NowMs() < end;) {
+      status = pty.WaitExit(20);
+      runs = pty.WaitForText(kTitlePrompt, 0);
+    }
+    if (runs) {
       pty.Signal(SIGTERM);
       EXPECT_EQ(pty.WaitExit(5000), 128 + SIGTERM);
       continue;
     }
-    const int status = pty.WaitExit(2000);
     if (status == 127) continue;  // the loader could not load it
     EXPECT_EQ(status, 1) << pty.Output();
     EXPECT_EQ(pty.Output(), "quorvantelis: out of memory\r\n");
