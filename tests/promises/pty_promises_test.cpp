@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -25,6 +26,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using sim::PtySession;
 
 const std::string kProgram = QUORVANTELIS_BINARY;
@@ -160,9 +162,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringABlock,
 
 // Every signal whose default action ends the process.
 std::vector<int> FatalSignals() {
-  std::vector<int> all = {SIGHUP,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
-                          SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGXCPU,
-                          SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGSYS};
+  std::vector<int> all = {SIGHUP,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS, SIGFPE,  SIGUSR1,   SIGSEGV,
+                          SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGSYS, SIGXFSZ, SIGVTALRM, SIGPROF};
+#ifdef __linux__
+  for (int sig : {SIGIO, SIGPWR, SIGSTKFLT}) all.push_back(sig);
+#endif
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) all.push_back(sig);
   return all;
 }
@@ -290,31 +294,28 @@ TEST(Signals, AFatalSignalInTheBackgroundStillGivesTheModesBack) {
 // one's modes saved as the user's, both would end cleanly and leave the
 // terminal raw. The second refuses to start, in one line.
 TEST(Terminal, ASecondCopyOnTheSameTerminalDoesNotStart) {
-  char path[] = "/tmp/quorvantelis-two-copies-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
+  // A fresh directory of the test's own for the script and what the second copy says.
+  const fs::path dir = fs::temp_directory_path() / ("quorvantelis-two-copies-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path script = dir / "two-copies";
+  const fs::path errorsFile = dir / "second.err";
   // The second copy starts once the first has the terminal in its modes.
-  const std::string script =
-      "#!/bin/sh\n"
-      "\"$GAME\" &\n"
-      "first=$!\n"
-      "until stty -a | grep -q -- -icanon; do sleep 0.05; done\n"
-      "\"$GAME\" 2>second.err || echo \"second: $?\"\n"
-      "wait $first\n"
-      "echo \"first: $?\"\n";
-  ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
-  fchmod(fd, 0700);
-  close(fd);
-  char dir[] = "/tmp/quorvantelis-two-copies-dir-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::ofstream(script) << "#!/bin/sh\n"
+                           "\"$GAME\" &\n"
+                           "first=$!\n"
+                           "until stty -a | grep -q -- -icanon; do sleep 0.05; done\n"
+                           "\"$GAME\" 2>second.err || echo \"second: $?\"\n"
+                           "wait $first\n"
+                           "echo \"first: $?\"\n";
+  fs::permissions(script, fs::perms::owner_all);
   PtySession pty;
-  pty.Start(path, [&dir] {
+  pty.Start(script, [&dir] {
     setenv("GAME", kProgram.c_str(), 1);
-    if (chdir(dir) != 0) _exit(125);
+    if (chdir(dir.c_str()) != 0) _exit(125);
   });
   const bool refused = pty.WaitForText("second: 1", 10'000);
-  const std::string errors = [&dir] {
-    std::ifstream in(std::string(dir) + "/second.err");
+  const std::string errors = [&errorsFile] {
+    std::ifstream in(errorsFile);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }();
   EXPECT_TRUE(refused) << pty.Output();
@@ -329,9 +330,7 @@ TEST(Terminal, ASecondCopyOnTheSameTerminalDoesNotStart) {
   }
   EXPECT_EQ(pty.WaitExit(5000), 0);
   EXPECT_TRUE(sim::SameModes(pty.Modes(), pty.ModesBefore())) << "the user's modes are back";
-  unlink((std::string(dir) + "/second.err").c_str());
-  rmdir(dir);
-  unlink(path);
+  fs::remove_all(dir);
 }
 
 // Output flags the user may have on, each of which would rewrite what the
