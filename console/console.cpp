@@ -12,7 +12,6 @@ namespace {
 
 // The PC's blink: about 267 ms shown, 267 ms hidden.
 constexpr Nanos kBlinkPhase = 267'000'000;
-constexpr int kMostBells = 1000;
 
 struct State {
   Platform* chosen = nullptr;

@@ -26,6 +26,10 @@ enum class Wake {
   Repaint,    // the screen must be painted anew (resized, or given back after a stop)
 };
 
+// The bells counted for one Present at most: a statement that rings more
+// rings this many.
+inline constexpr int kMostBells = 1000;
+
 // What the model's cells do not say, since the last Present.
 struct ScreenEvents {
   bool cleared = false;          // the screen was cleared...

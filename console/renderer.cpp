@@ -331,7 +331,7 @@ void Renderer::Render(const ScreenModel& model, const ScreenEvents& events, std:
       }
     }
   }
-  if (events.bells > 0) out.push_back('\a');
+  out.append(static_cast<std::size_t>(events.bells), '\a');  // each code 7 rings it
   // Nothing new, the start in particular: nothing is sent, the cursor is not moved.
   if (out.size() == start && model.Column() == placedColumn_ && model.Row() == placedRow_) return;
   // On a terminal too small for the screen the cursor waits at its edge.

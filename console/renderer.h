@@ -12,7 +12,7 @@
 //   ESC E                column 1 of the next row
 //   ESC [ 2 J            erase the screen (ESC [ H ESC [ J where that is shorter)
 //   ESC [ 0 ; 3x ; 4x m  colours from a reset; then 3x / 9x foreground, 4x background, 5 / 25 blink
-//   BEL                  the bell, once per statement that rang it
+//   BEL                  the bell, once for every code 7
 //   glyphs               code page 437 as UTF-8
 #pragma once
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "console/terminal_modes.h"
 #include "console/terminal_signals.h"
@@ -136,9 +137,19 @@ class Terminal final : public VtTerminal {
   int wakeRead_;
 };
 
+// Memory runs out only at the start (the rest of the run allocates nothing):
+// one line, and the terminal as it was.
+[[noreturn]] void OutOfMemory() {
+  GiveBack();
+  constexpr char kLine[] = "quorvantelis: out of memory\n";
+  [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  _exit(kExitCannotStart);
+}
+
 }  // namespace
 
 Platform& OpenPlatform() {
+  std::set_new_handler(OutOfMemory);
   // The console works on the terminal itself: redirecting standard input or
   // output changes nothing.
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -150,6 +161,11 @@ Platform& OpenPlatform() {
   }
   termios modes{};
   if (tcgetattr(tty, &modes) != 0) CannotStart("cannot read the terminal's modes: %s", std::strerror(errno));
+  // Modes that are already ours are not the user's: given back at the end,
+  // they would leave the terminal raw.
+  if (AreConsoleModes(modes)) {
+    CannotStart("the terminal is in use by another copy (or one was killed and left it raw: type stty sane)");
+  }
   int wake[2];
   if (pipe(wake) != 0) CannotStart("cannot make a pipe: %s", std::strerror(errno));
   if (!CanWaitOn(tty) || !CanWaitOn(wake[0])) CannotStart("too many files open to wait on the terminal");
@@ -161,14 +177,18 @@ Platform& OpenPlatform() {
   gSignals.wakeWrite = wake[1];
   gSignals.saved = modes;
   gSignals.ours = ConsoleModes(modes);
+  // All the memory the program will use, taken before the terminal is.
+  static Terminal terminal(tty, wake[0]);
   InstallSignalHandlers();
 
+  // The flag first: a signal from here on gives the modes back.
+  gSignals.modesTaken = 1;
   // TCSANOW, not TCSAFLUSH: keys typed before the start stay waiting.
   if (tcsetattr(tty, TCSANOW, &gSignals.ours) != 0) {
-    CannotStart("cannot set the terminal's modes: %s", std::strerror(errno));
+    const int error = errno;
+    GiveBack();
+    CannotStart("cannot set the terminal's modes: %s", std::strerror(error));
   }
-  gSignals.modesTaken = 1;
-  static Terminal terminal(tty, wake[0]);
   return terminal;
 }
 

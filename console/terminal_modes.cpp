@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <initializer_list>
+
 namespace console {
 
 termios ConsoleModes(termios modes) {
@@ -20,9 +22,19 @@ termios ConsoleModes(termios modes) {
   // Output processing stays on (tab and delay settings are the user's), but
   // carriage return and line feed reach the terminal as they are: the
   // renderer moves the cursor with them.
-  modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);          // no carriage return added to a line feed
-  modes.c_oflag &= ~static_cast<tcflag_t>(OCRNL | ONOCR);  // carriage return left as it is
-  modes.c_cc[VINTR] = 0x1c;                                // Ctrl-\ stands in for Ctrl-Break; Ctrl-C is an ordinary key
+  // Nothing else may rewrite a byte on its way out either.
+  modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);   // no carriage return added to a line feed
+  modes.c_oflag &= ~static_cast<tcflag_t>(OCRNL);   // carriage return not made a line feed
+  modes.c_oflag &= ~static_cast<tcflag_t>(ONOCR);   // carriage return sent in column 1 too
+  modes.c_oflag &= ~static_cast<tcflag_t>(ONLRET);  // a line feed does not count as a carriage return
+  modes.c_oflag &= ~static_cast<tcflag_t>(OFILL);   // delays, where the tty makes them, as time, not fill bytes
+#ifdef OLCUC
+  modes.c_oflag &= ~static_cast<tcflag_t>(OLCUC);  // lower case not made upper (escape sequences and glyphs have it)
+#endif
+#ifdef ONOEOT
+  modes.c_oflag &= ~static_cast<tcflag_t>(ONOEOT);  // Ctrl-D not dropped
+#endif
+  modes.c_cc[VINTR] = 0x1c;  // Ctrl-\ stands in for Ctrl-Break; Ctrl-C is an ordinary key
   modes.c_cc[VQUIT] = _POSIX_VDISABLE;
   modes.c_cc[VSUSP] = _POSIX_VDISABLE;
 #ifdef VDSUSP
@@ -31,6 +43,13 @@ termios ConsoleModes(termios modes) {
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   return modes;
+}
+
+bool AreConsoleModes(const termios& modes) {
+  const termios ours = ConsoleModes(modes);
+  for (int c : {VINTR, VQUIT, VSUSP, VMIN, VTIME})
+    if (ours.c_cc[c] != modes.c_cc[c]) return false;
+  return ours.c_iflag == modes.c_iflag && ours.c_oflag == modes.c_oflag && ours.c_lflag == modes.c_lflag;
 }
 
 }  // namespace console

@@ -93,19 +93,42 @@ void Handle(int sig, void (*handler)(int)) {
 }  // namespace
 
 void GiveBack() {
-  if (!gSignals.modesTaken) return;
-  gSignals.modesTaken = 0;
-  RestoreModes();
+  // No signal in between: a fatal one would find the flag saying the modes
+  // are back while they are not, and a stop (SIGTTOU, for a copy in the
+  // background) would keep the modes from going back at all.
+  sigset_t all, was;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &was);
+  if (gSignals.modesTaken) {
+    RestoreModes();
+    gSignals.modesTaken = 0;
+  }
+  sigprocmask(SIG_SETMASK, &was, nullptr);
 }
 
 void InstallSignalHandlers() {
   Handle(SIGINT, OnInterrupt);
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGXCPU}) {
+  auto fatal = [](int sig) {
     // A signal ignored by whoever started us (nohup, say) stays ignored.
     struct sigaction was = {};
-    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) return;
     Handle(sig, OnFatal);
+  };
+  // Every signal whose default action ends the process.
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGXCPU, SIGXFSZ, SIGTRAP,
+                  SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF}) {
+    fatal(sig);
   }
+#ifdef __linux__
+  // Fatal here; elsewhere some are ignored by default, or missing.
+  for (int sig : {SIGIO, SIGPWR, SIGSTKFLT}) fatal(sig);
+#endif
+#ifdef SIGEMT
+  fatal(SIGEMT);
+#endif
+#ifdef SIGRTMIN
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) fatal(sig);
+#endif
   for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) Handle(sig, OnStop);
   Handle(SIGCONT, OnContinue);
   Handle(SIGWINCH, OnResize);

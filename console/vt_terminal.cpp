@@ -17,7 +17,6 @@ void VtTerminal::Start() {
   sized_ = false;
   repaintPending_ = false;
   keyCount_ = 0;
-  out_.reserve(32 * 1024);
 }
 
 void VtTerminal::SetTraits(TerminalTraits traits) {

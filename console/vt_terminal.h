@@ -19,9 +19,15 @@ struct TerminalSize {
   int rows = 0;
 };
 
+// The most one Present sends: for each cell a move and a colour change
+// (each at most 24 bytes) and a glyph (at most 3); a colour change and a
+// clear before them; the bells; the cursor's last move.
+inline constexpr std::size_t kMostOutput = kRows * kColumns * (24 + 24 + 3) + (24 + 8) + kMostBells + 24;
+
 class VtTerminal : public Platform {
  public:
-  explicit VtTerminal(TerminalTraits traits = {}) : traits_(traits), renderer_(traits) {}
+  // Takes at once all the memory its Present will ever need.
+  explicit VtTerminal(TerminalTraits traits = {}) : traits_(traits), renderer_(traits) { out_.reserve(kMostOutput); }
 
   bool Present(const ScreenModel& model, const ScreenEvents& events) override;
   bool EmulatesBlink() const override { return traits_.emulateBlink; }

@@ -13,7 +13,9 @@ constexpr int kHeight = 3;
 
 // Each row is one write statement, so its five cells show together.
 void FillRows(std::int16_t column, std::int16_t row, std::uint8_t glyph) {
-  for (std::int16_t r = row; r < row + kHeight; ++r) {
+  for (int down = 0; down < kHeight; ++down) {
+    // The row counter is 16-bit and wraps with the row: three rows, always.
+    const auto r = static_cast<std::int16_t>(row + down);
     ConsoleMoveTo(static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(r));
     for (int i = 0; i < kWidth; ++i) ConsolePutGlyph(glyph);
     ConsoleEndWrite();

@@ -21,6 +21,16 @@ bool BlockShown(const sim::VtScreen& s) {
   return false;
 }
 
+// "^C" as the interrupt writes it at the cursor: after a block at column 75
+// the cursor is in column 80, and the "C" wraps to the next row. (Blocks
+// never reach row 25, so neither does the echo.)
+bool ShowsTheInterruptEcho(const sim::VtScreen& s) {
+  for (int r = 1; r <= 24; ++r)
+    for (int c = 1; c <= 80; ++c)
+      if (s.At(c, r).glyph == "^" && (c < 80 ? s.At(c + 1, r) : s.At(1, r + 1)).glyph == "C") return true;
+  return false;
+}
+
 void ReachTheBlocks(PtySession& pty) {
   ASSERT_TRUE(pty.WaitForText("press any key to start...", 5000)) << pty.Output();
   pty.Send("x");
@@ -48,7 +58,7 @@ TEST(Program, TheInterruptKeyEndsItWithStatus255) {
   ReachTheBlocks(pty);
   pty.Send("\x1c");  // Ctrl-backslash
   EXPECT_EQ(pty.WaitExit(10'000), 255);
-  EXPECT_TRUE(pty.WaitForText("^C", 100));
+  EXPECT_TRUE(pty.WaitFor(ShowsTheInterruptEcho, 100));
   EXPECT_TRUE(sim::SameModes(pty.Modes(), pty.ModesBefore()));
 }
 

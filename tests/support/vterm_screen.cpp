@@ -9,15 +9,32 @@
 namespace sim {
 namespace {
 
-// The terminal numbers its colours red-first, the PC blue-first; the map is its own inverse.
-constexpr int kPcOfTerminal[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// The PC's sixteen text colours in the PC's own order, each with the
+// terminal colour that shows it. The terminal's colours, as its SGR codes
+// 30..37 and 90..97 number them: 0 black, 1 red, 2 green, 3 yellow (dim, it
+// is the PC's brown), 4 blue, 5 magenta, 6 cyan, 7 white (dim: light gray),
+// and 8..15 their bright forms (8 is dark gray).
+struct PcColour {
+  const char* name;
+  int terminal;
+};
+constexpr PcColour kPcPalette[16] = {
+    {"black", 0},     {"blue", 4},           {"green", 2},        {"cyan", 6},
+    {"red", 1},       {"magenta", 5},        {"brown", 3},        {"light gray", 7},
+    {"dark gray", 8}, {"light blue", 12},    {"light green", 10}, {"light cyan", 14},
+    {"light red", 9}, {"light magenta", 13}, {"yellow", 11},      {"white", 15},
+};
+
+int PcOfTerminal(int index) {
+  for (int pc = 0; pc < 16; ++pc)
+    if (kPcPalette[pc].terminal == index) return pc;
+  return -2;
+}
 
 int PcColor(const VTermColor& color, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
   if (!VTERM_COLOR_IS_INDEXED(&color)) return -2;
-  const int index = color.indexed.idx;
-  if (index > 15) return -2;
-  return kPcOfTerminal[index & 7] + (index & 8);
+  return PcOfTerminal(color.indexed.idx);
 }
 
 void AppendUtf8(std::string& out, uint32_t c) {
