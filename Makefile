@@ -6,7 +6,8 @@ CMAKE_FLAGS ?=
 PREFIX ?=
 DESTDIR ?=
 
-.PHONY: all build configure play test deps clean sanitize fuzz install uninstall package bench pictures format format-check
+.PHONY: all build configure play test deps clean sanitize fuzz install uninstall package bench pictures format format-check \
+  windows windows-test windows-zip
 
 all: build
 
@@ -33,6 +34,7 @@ test: deps
 	ctest --test-dir $(BUILD) --output-on-failure -j4
 	$(MAKE) sanitize
 	$(MAKE) fuzz
+	$(MAKE) windows-test
 
 SAN_BUILD ?= build-sanitize
 sanitize:
@@ -90,3 +92,30 @@ format-check:
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+
+# ---------------------------------------------------------------- Windows
+# The Windows console build, cross-compiled with mingw-w64 and linked
+# statically: $(WIN_BUILD)/quorvantelis.exe. Its tests run it under wine in a
+# tmux pane; where the toolchain cannot be installed they are skipped.
+WIN_BUILD ?= build-windows
+WIN_CXX = x86_64-w64-mingw32-g++-posix
+windows:
+	@./tools/install-windows-deps
+	cmake -S . -B $(WIN_BUILD) $(if $(shell command -v ninja),-G Ninja) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DQUORVANTELIS_PLATFORM=windows -DQUORVANTELIS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WIN_BUILD)
+
+windows-test:
+	@./tools/install-windows-deps
+	@if command -v $(WIN_CXX) >/dev/null; then \
+	  $(MAKE) windows && ctest --test-dir $(WIN_BUILD)/tests/windows --output-on-failure -j4; \
+	else echo "windows-test: skipped: no $(WIN_CXX) (install g++-mingw-w64-x86-64-posix)"; fi
+
+# The exe and a short text on running it, in $(WIN_BUILD)/quorvantelis-windows.zip.
+windows-zip: windows
+	rm -rf $(WIN_BUILD)/zip $(WIN_BUILD)/quorvantelis-windows.zip
+	mkdir -p $(WIN_BUILD)/zip/quorvantelis
+	cp $(WIN_BUILD)/quorvantelis.exe $(WIN_BUILD)/zip/quorvantelis/
+	sed 's/$$/\r/' docs/windows.txt > $(WIN_BUILD)/zip/quorvantelis/README.txt
+	cd $(WIN_BUILD)/zip && zip -q -X -r ../quorvantelis-windows.zip quorvantelis
+	@echo "made $(WIN_BUILD)/quorvantelis-windows.zip"
