@@ -11,6 +11,7 @@
 #include "console/platform.h"
 #include "console/windows/console_keys.h"
 #include "console/windows/control_keys.h"
+#include "console/windows/small_window.h"
 
 namespace console {
 namespace {
@@ -319,6 +320,11 @@ Platform& OpenPlatform() {
   SetConsoleCursorInfo(output, &cursor);
 
   static WindowsConsole console(input, output, wake, timer, saved);
+  if (!WaitForRoom(input, output, wake)) {
+    const WindowSize size = WindowSizeOf(output);
+    std::fprintf(stderr, "quorvantelis: the window is %d x %d; it needs at least 80 x 25\n", size.columns, size.rows);
+    console.Exit(kExitCannotStart);
+  }
   return console;
 }
 

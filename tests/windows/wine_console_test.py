@@ -124,7 +124,7 @@ def mismatches(screen, golden, rows=range(1, ROWS + 1), hidden=None):
 class Pane:
     """One run of a program under wine in a tmux server of its own."""
 
-    def __init__(self, program, args, name):
+    def __init__(self, program, args, name, rows=ROWS):
         self.socket = f"quorvantelis-wine-{os.getpid()}-{name}"
         self.work = os.path.join(args.work, name)
         os.makedirs(self.work, exist_ok=True)
@@ -138,7 +138,7 @@ class Pane:
         wrapper = (f"trap : INT; cd {shlex.quote(self.work)} && wine {shlex.quote(program)}; "
                    "echo $? > status; exec sleep 600")
         self.env = wine_env(args.prefix)
-        self.tmux("new-session", "-d", "-x", str(COLUMNS), "-y", str(ROWS), "sh", "-c", wrapper)
+        self.tmux("new-session", "-d", "-x", str(COLUMNS), "-y", str(rows), "sh", "-c", wrapper)
         self.tmux("set-option", "-g", "status", "off")
 
     def tmux(self, *words):
@@ -320,6 +320,23 @@ def case_ctrl_break(args):
             pane.close()
 
 
+def case_small_window(args):
+    """A window one row short: the message says what is needed and what there
+    is; Esc, Q and Ctrl-C each leave with status 1 and one line of why."""
+    for key in ("Escape", "q", "C-c"):
+        pane = Pane(args.exe, args, "small_window", rows=ROWS - 1)
+        try:
+            pane.wait_for("the message", lambda screen: "This window is 80 x 24." in text_of(screen))
+            pane.keys("x", "Enter")  # not passed on, and no way out
+            time.sleep(0.3)
+            expect(not os.path.exists(pane.status_file), f"a key other than {key} ended the wait")
+            pane.keys(key)
+            expect(pane.status() == 1, f"{key} did not leave the wait with status 1")
+            expect("it needs at least 80 x 25" in text_of(pane.screen()), f"{key}: no line saying why")
+        finally:
+            pane.close()
+
+
 def make_prefix(args):
     """The prefix the cases share: made once, by wineboot, before them."""
     os.makedirs(args.prefix, exist_ok=True)
@@ -332,6 +349,7 @@ CASES = {
     "function_key": case_function_key,
     "ctrl_c": case_ctrl_c,
     "ctrl_break": case_ctrl_break,
+    "small_window": case_small_window,
 }
 
 
