@@ -124,7 +124,7 @@ def mismatches(screen, golden, rows=range(1, ROWS + 1), hidden=None):
 class Pane:
     """One run of a program under wine in a tmux server of its own."""
 
-    def __init__(self, program, args, name, rows=ROWS):
+    def __init__(self, program, args, name, rows=ROWS, arguments=()):
         self.socket = f"quorvantelis-wine-{os.getpid()}-{name}"
         self.work = os.path.join(args.work, name)
         os.makedirs(self.work, exist_ok=True)
@@ -135,7 +135,7 @@ class Pane:
         # the program left on it) until the test is done. wine takes Ctrl-C
         # from the terminal as SIGINT, which the whole foreground group gets:
         # the shell catches it (ignoring it would pass that on to wine).
-        wrapper = (f"trap : INT; cd {shlex.quote(self.work)} && wine {shlex.quote(program)}; "
+        wrapper = (f"trap : INT; cd {shlex.quote(self.work)} && wine {shlex.join([program, *arguments])}; "
                    "echo $? > status; exec sleep 600")
         self.env = wine_env(args.prefix)
         self.tmux("new-session", "-d", "-x", str(COLUMNS), "-y", str(rows), "sh", "-c", wrapper)
@@ -337,6 +337,32 @@ def case_small_window(args):
             pane.close()
 
 
+def case_modes_given_back(args):
+    """The console's modes, cursor and colours as the shell left them, after
+    each way out: the goodbye (status 0), Ctrl-Break (255), a window too small (1)."""
+    ways = [("goodbye", args.exe, ROWS, 0), ("ctrl_break", args.probe, ROWS, 255), ("small", args.exe, ROWS - 1, 1)]
+    for way, program, rows, status in ways:
+        pane = Pane(args.modes_probe, args, "modes_" + way, rows=rows, arguments=[program])
+        try:
+            if way == "small":
+                pane.wait_for("the message", lambda screen: "This window is" in text_of(screen))
+                pane.keys("Escape")
+            else:
+                title_shown(pane, args)
+                if way == "goodbye":
+                    pane.keys("x")
+                    run_started(pane, args)
+                    pane.keys("y")
+                else:
+                    open(os.path.join(pane.work, "press-ctrl-break"), "w").close()
+            expect(pane.status() == status, f"{way}: status not {status}")
+            with open(os.path.join(pane.work, "modes.txt")) as f:
+                report = f.read().strip()
+            expect(report == "given back", f"{way}: not given back: {report}")
+        finally:
+            pane.close()
+
+
 def make_prefix(args):
     """The prefix the cases share: made once, by wineboot, before them."""
     os.makedirs(args.prefix, exist_ok=True)
@@ -350,6 +376,7 @@ CASES = {
     "ctrl_c": case_ctrl_c,
     "ctrl_break": case_ctrl_break,
     "small_window": case_small_window,
+    "modes_given_back": case_modes_given_back,
 }
 
 
@@ -358,6 +385,7 @@ def main():
     parser.add_argument("case", choices=["prefix", *CASES])
     parser.add_argument("--exe")
     parser.add_argument("--probe")
+    parser.add_argument("--modes-probe")
     parser.add_argument("--golden")
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--work")
