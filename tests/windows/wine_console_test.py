@@ -124,8 +124,12 @@ def mismatches(screen, golden, rows=range(1, ROWS + 1), hidden=None):
 class Pane:
     """One run of a program under wine in a tmux server of its own."""
 
+    made = 0
+
     def __init__(self, program, args, name, rows=ROWS, arguments=()):
-        self.socket = f"quorvantelis-wine-{os.getpid()}-{name}"
+        # A server of its own each time: one just killed may still hold its socket.
+        Pane.made += 1
+        self.socket = f"quorvantelis-wine-{os.getpid()}-{Pane.made}"
         self.work = os.path.join(args.work, name)
         os.makedirs(self.work, exist_ok=True)
         self.status_file = os.path.join(self.work, "status")
@@ -142,8 +146,11 @@ class Pane:
         self.tmux("set-option", "-g", "status", "off")
 
     def tmux(self, *words):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *words], env=self.env, check=True,
-                              capture_output=True, text=True).stdout
+        done = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *words], env=self.env,
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            raise Failure(f"tmux {words[0]}: {done.stderr.strip()} (status {done.returncode})")
+        return done.stdout
 
     def screen(self):
         return parse_capture(self.tmux("capture-pane", "-p", "-e", "-t", "0"))
