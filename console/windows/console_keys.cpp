@@ -103,7 +103,11 @@ uint8_t ScanCodeOf(const NamedKey& key, const ConsoleKeyEvent& event) {
 
 std::optional<PcKey> PcKeyOf(const ConsoleKeyEvent& event) {
   if (!event.down) return std::nullopt;
-  if (std::ranges::find(kNoKeyOfTheirOwn, event.virtualKey) != std::end(kNoKeyOfTheirOwn)) return std::nullopt;
+  // std::find, not std::ranges::find: libc++ 14 (macOS, FreeBSD) lacks the latter.
+  if (std::find(std::begin(kNoKeyOfTheirOwn), std::end(kNoKeyOfTheirOwn), event.virtualKey) !=
+      std::end(kNoKeyOfTheirOwn)) {
+    return std::nullopt;
+  }
 
   if (event.character != 0) {
     if (event.virtualKey == kVirtualKeyTab && event.shift) return ScanCode(kBackTabScanCode);
@@ -115,7 +119,8 @@ std::optional<PcKey> PcKeyOf(const ConsoleKeyEvent& event) {
     return PcKey{false, code < 0 ? kNoCharacter : static_cast<uint8_t>(code), 0};
   }
 
-  const auto named = std::ranges::find(kNamedKeys, event.virtualKey, &NamedKey::virtualKey);
+  const auto named = std::find_if(std::begin(kNamedKeys), std::end(kNamedKeys),
+                                  [&](const NamedKey& key) { return key.virtualKey == event.virtualKey; });
   if (named != std::end(kNamedKeys)) return ScanCode(ScanCodeOf(*named, event));
   // Any other key without a character gives its own scan code, as on the PC.
   if (event.scanCode != 0 && event.scanCode <= 0xFF) return ScanCode(static_cast<uint8_t>(event.scanCode));
