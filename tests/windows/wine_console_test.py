@@ -184,6 +184,17 @@ class Pane:
             time.sleep(0.05)
         raise Failure(f"the program did not end within {timeout:.0f} s; the screen:\n" + text_of(self.screen()))
 
+    def ask(self, what, wait=True):
+        """Asks the test build to do what (a file it looks for); with wait,
+        returns once it is done (the file gone)."""
+        path = os.path.join(self.work, what)
+        open(path, "w").close()
+        end = time.monotonic() + 10
+        while wait and os.path.exists(path):
+            if time.monotonic() > end:
+                raise Failure(f"the test build did not do {what}")
+            time.sleep(0.01)
+
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=self.env, capture_output=True)
 
@@ -305,7 +316,7 @@ def case_ctrl_break(args):
                 run_started(pane, args)
                 time.sleep(0.3)  # well inside the first block's pause
             before = pane.cursor()
-            open(os.path.join(pane.work, "press-ctrl-break"), "w").close()
+            pane.ask("press-ctrl-break", wait=False)
             expect(pane.status() == 255, f"Ctrl-Break at the {when}: status not 255")
             screen = pane.screen()
             echoes = [(c + 1, r + 1) for r in range(ROWS) for c in range(COLUMNS - 1)
@@ -323,6 +334,29 @@ def case_ctrl_break(args):
                 # The block's pause runs out and its erase is drawn first.
                 prompt = load_golden(args.golden, "stop_prompt")
                 expect(not mismatches(screen, prompt, rows=[ROWS]), "the stop prompt is gone")
+        finally:
+            pane.close()
+
+
+def case_resize(args):
+    """A resize event (wine sends none: the test build puts one in the input,
+    after spoiling the top three rows) paints the screen anew: at the title's
+    key wait, and in the run, where the rows come back by the next block."""
+    for when in ("title", "run"):
+        pane = Pane(args.probe, args, "resize_" + when)
+        try:
+            title_shown(pane, args)
+            if when == "run":
+                pane.keys("x")
+                run_started(pane, args)
+            pane.ask("resize-console")
+            if when == "title":
+                title_shown(pane, args)
+            else:
+                # Blocks never reach row 25, and rows 1..3 are blank but where one is.
+                pane.wait_for("rows 1..3 painted anew",
+                              lambda screen: not any(cell[0] == "X" for row in screen[:3] for cell in row))
+            expect(not os.path.exists(pane.status_file), f"the resize at the {when} ended the program")
         finally:
             pane.close()
 
@@ -361,7 +395,7 @@ def case_modes_given_back(args):
                     run_started(pane, args)
                     pane.keys("y")
                 else:
-                    open(os.path.join(pane.work, "press-ctrl-break"), "w").close()
+                    pane.ask("press-ctrl-break", wait=False)
             expect(pane.status() == status, f"{way}: status not {status}")
             with open(os.path.join(pane.work, "modes.txt")) as f:
                 report = f.read().strip()
@@ -382,6 +416,7 @@ CASES = {
     "function_key": case_function_key,
     "ctrl_c": case_ctrl_c,
     "ctrl_break": case_ctrl_break,
+    "resize": case_resize,
     "small_window": case_small_window,
     "modes_given_back": case_modes_given_back,
 }
