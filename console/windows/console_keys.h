@@ -25,9 +25,7 @@ struct ConsoleKeyEvent {
 // (Shift, Ctrl, Alt, the locks, the Windows keys) or a key the PC does not have.
 std::optional<PcKey> PcKeyOf(const ConsoleKeyEvent& event);
 
-// Virtual key codes this translation and its callers name.
-inline constexpr uint16_t kVirtualKeyC = 'C';
+// The virtual key code of Esc, for the small window's way out.
 inline constexpr uint16_t kVirtualKeyEscape = 0x1B;
-inline constexpr uint16_t kVirtualKeyF1 = 0x70;
 
 }  // namespace console
