@@ -319,11 +319,17 @@ def case_ctrl_break(args):
             pane.ask("press-ctrl-break", wait=False)
             expect(pane.status() == 255, f"Ctrl-Break at the {when}: status not 255")
             screen = pane.screen()
-            echoes = [(c + 1, r + 1) for r in range(ROWS) for c in range(COLUMNS - 1)
-                      if screen[r][c][0] == "^" and screen[r][c + 1][0] == "C"]
+            # In reading order: a "^C" may wrap from column 80 to the next row.
+            glyphs = [cell[0] for row in screen for cell in row]
+            echoes = [i for i in range(len(glyphs) - 1) if glyphs[i] == "^" and glyphs[i + 1] == "C"]
             expect(len(echoes) == 1, f"Ctrl-Break at the {when}: not one ^C:\n" + text_of(screen))
-            column, row = echoes[0]
-            expect(pane.cursor() == (1, row + 1), f"Ctrl-Break at the {when}: no line end after ^C")
+            column, row = echoes[0] % COLUMNS + 1, echoes[0] // COLUMNS + 1
+            # After the C the cursor is one cell on (the next row's first after
+            # column 80); the line end takes it to column 1 of the row below.
+            after_row = (echoes[0] + 2) // COLUMNS + 1
+            expect(pane.cursor() == (1, after_row + 1),
+                   f"Ctrl-Break at the {when}: ^C at ({column}, {row}), the cursor at {pane.cursor()}, "
+                   f"not at (1, {after_row + 1}) after a line end")
             if when == "title":
                 # Nothing drawn between: the echo is where the title left the cursor.
                 expect((column, row) == before, f"^C at {(column, row)}, the cursor was at {before}")
