@@ -130,7 +130,7 @@ class Pane:
         # A server of its own each time: one just killed may still hold its socket.
         Pane.made += 1
         self.socket = f"quorvantelis-wine-{os.getpid()}-{Pane.made}"
-        self.work = os.path.join(args.work, name)
+        self.work = os.path.join(args.work, f"{name}-{os.getpid()}")
         os.makedirs(self.work, exist_ok=True)
         self.status_file = os.path.join(self.work, "status")
         if os.path.exists(self.status_file):
