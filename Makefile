@@ -6,7 +6,8 @@ CMAKE_FLAGS ?=
 PREFIX ?=
 DESTDIR ?=
 
-.PHONY: all build build-all configure play test deps clean sanitize fuzz install uninstall package bench pictures format format-check portability
+.PHONY: all build build-all configure play test deps clean sanitize fuzz install uninstall package bench pictures format format-check \
+  portability windows windows-test windows-zip
 
 all: build
 
@@ -46,6 +47,7 @@ test: deps
 	$(MAKE) fuzz
 	$(MAKE) portability
 	$(MAKE) web-test
+	$(MAKE) windows-test
 
 SAN_BUILD ?= build-sanitize
 sanitize:
@@ -103,7 +105,7 @@ format-check:
 	@clang-format --dry-run -Werror $(SOURCES) && echo "format: all $(words $(SOURCES)) C++ files follow .clang-format"
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(LIBCXX_BUILD) $(FALLBACK_BUILD) $(BARE_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(LIBCXX_BUILD) $(FALLBACK_BUILD) $(BARE_BUILD) $(WEB_BUILD) $(WIN_BUILD)
 
 # The builds of other systems, made here: clang with LLVM's libc++ (the C++
 # library of macOS and FreeBSD; GoogleTest is built from its sources with it)
@@ -159,3 +161,30 @@ web-picture: web
 	QUORVANTELIS_PICTURE=$(abspath docs/web.png) $(WEB_NODE) --test --test-name-pattern=pictured tests/web/
 bench-web: web
 	$(WEB_NODE) tests/web/bench.js
+
+# ---------------------------------------------------------------- Windows
+# The Windows console build, cross-compiled with mingw-w64 and linked
+# statically: $(WIN_BUILD)/quorvantelis.exe. Its tests run it under wine in a
+# tmux pane; where the toolchain cannot be installed they are skipped.
+WIN_BUILD ?= build-windows
+WIN_CXX = x86_64-w64-mingw32-g++-posix
+windows:
+	@./tools/install-windows-deps
+	$(call configure_in,$(WIN_BUILD)) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DQUORVANTELIS_PLATFORM=windows -DQUORVANTELIS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WIN_BUILD)
+
+windows-test:
+	@./tools/install-windows-deps
+	@if command -v $(WIN_CXX) >/dev/null; then \
+	  $(MAKE) windows && ctest --test-dir $(WIN_BUILD)/tests/windows --output-on-failure -j4; \
+	else echo "windows-test: skipped: no $(WIN_CXX) (install g++-mingw-w64-x86-64-posix)"; fi
+
+# The exe and a short text on running it, in $(WIN_BUILD)/quorvantelis-windows.zip.
+windows-zip: windows
+	rm -rf $(WIN_BUILD)/zip $(WIN_BUILD)/quorvantelis-windows.zip
+	mkdir -p $(WIN_BUILD)/zip/quorvantelis
+	cp $(WIN_BUILD)/quorvantelis.exe $(WIN_BUILD)/zip/quorvantelis/
+	sed 's/$$/\r/' docs/windows.txt > $(WIN_BUILD)/zip/quorvantelis/README.txt
+	cd $(WIN_BUILD)/zip && zip -q -X -r ../quorvantelis-windows.zip quorvantelis
+	@echo "made $(WIN_BUILD)/quorvantelis-windows.zip"

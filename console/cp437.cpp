@@ -115,6 +115,8 @@ std::string_view GlyphUtf8(std::uint8_t code) {
   return {glyph.bytes.data(), glyph.size};
 }
 
+char32_t GlyphCharacter(std::uint8_t code) { return IsBlankGlyph(code) ? U' ' : kCharacters[code]; }
+
 int CodeOfCharacter(char32_t c) {
   // ASCII, 127 included, is itself: the key reader deals with DEL on its own.
   if (c < 0x80) return static_cast<int>(c);

@@ -1,0 +1,31 @@
+// The Windows console's key events as PC keys: a pure translation, kept free
+// of the Windows headers so that it is checked on any machine.
+#pragma once
+
+#include <stdint.h>
+
+#include <optional>
+
+#include "console/platform.h"
+
+namespace console {
+
+// What a console key event says, as far as the PC's key needs it.
+struct ConsoleKeyEvent {
+  bool down = true;
+  uint16_t virtualKey = 0;  // the console's virtual key code
+  uint16_t scanCode = 0;    // the keyboard's scan code (set 1, as the PC's)
+  char16_t character = 0;   // 0 for a key without one
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+};
+
+// The PC key of a key press; none for a release, a modifier key on its own
+// (Shift, Ctrl, Alt, the locks, the Windows keys) or a key the PC does not have.
+std::optional<PcKey> PcKeyOf(const ConsoleKeyEvent& event);
+
+// The virtual key code of Esc, for the small window's way out.
+inline constexpr uint16_t kVirtualKeyEscape = 0x1B;
+
+}  // namespace console

@@ -1,0 +1,70 @@
+// Runs a program on this console, as a shell would, and writes what it did to
+// the console's modes, cursor and colours into modes.txt: "given back" when
+// all are as before it ran, else what differs. Its exit status is the program's.
+#include <windows.h>
+
+#include <cstdio>
+
+namespace {
+
+struct Modes {
+  DWORD input = 0;
+  DWORD output = 0;
+  CONSOLE_CURSOR_INFO cursor{};
+  WORD attributes = 0;
+};
+
+Modes Read(HANDLE input, HANDLE output) {
+  Modes modes;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleMode(input, &modes.input);
+  GetConsoleMode(output, &modes.output);
+  GetConsoleCursorInfo(output, &modes.cursor);
+  GetConsoleScreenBufferInfo(output, &info);
+  modes.attributes = info.wAttributes;
+  return modes;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2) return 100;
+  const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+  const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  // Modes a shell might leave, each unlike what the game sets: line input with
+  // echo, a hidden half-height cursor, yellow on blue.
+  SetConsoleMode(input, ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
+  const CONSOLE_CURSOR_INFO hidden{50, FALSE};
+  SetConsoleCursorInfo(output, &hidden);
+  SetConsoleTextAttribute(output, 0x1E);
+  const Modes before = Read(input, output);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(argv[1], nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return 101;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+
+  const Modes after = Read(input, output);
+  FILE* report = std::fopen("modes.txt", "w");
+  if (report == nullptr) return 102;
+  bool same = true;
+  auto compare = [&](const char* what, unsigned long was, unsigned long is) {
+    if (was == is) return;
+    std::fprintf(report, "%s was %#lx, is %#lx\n", what, was, is);
+    same = false;
+  };
+  compare("input mode", before.input, after.input);
+  compare("output mode", before.output, after.output);
+  compare("cursor size", before.cursor.dwSize, after.cursor.dwSize);
+  compare("cursor shown", static_cast<unsigned long>(before.cursor.bVisible),
+          static_cast<unsigned long>(after.cursor.bVisible));
+  compare("attributes", before.attributes, after.attributes);
+  if (same) std::fprintf(report, "given back\n");
+  std::fclose(report);
+  return static_cast<int>(status);
+}

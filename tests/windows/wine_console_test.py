@@ -1,0 +1,454 @@
+#!/usr/bin/env python3
+"""The Windows build under wine, in a detached tmux pane of 80 x 25, looked at
+cell by cell as a person would see it: the glyphs and colours tmux holds
+(capture-pane -e), the cursor tmux shows, the exit status a wrapper saves.
+
+  wine_console_test.py prefix PREFIX
+  wine_console_test.py CASE --exe EXE --probe PROBE --golden DIR --prefix PREFIX --work DIR
+
+The prefix case makes the private wine prefix the others share (the first
+start of wine there takes seconds; later ones well under one).
+"""
+import argparse
+import os
+import re
+import shlex
+import subprocess
+import sys
+import time
+
+COLUMNS, ROWS = 80, 25
+# ANSI colour numbers to the PC's: the PC counts blue, green, red from bit 0.
+ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
+# wine shows light gray on black, the PC's start colours, as the terminal's own.
+DEFAULT_FG, DEFAULT_BG = 7, 0
+
+
+class Failure(Exception):
+    pass
+
+
+def wine_env(prefix):
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="winemenubuilder.exe=d")
+    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    return env
+
+
+# ------------------------------------------------------------------ the screen
+
+
+def parse_sgr(params, fg, bg):
+    numbers = [int(p) if p else 0 for p in params.split(";")] if params else [0]
+    i = 0
+    while i < len(numbers):
+        n = numbers[i]
+        if n == 0:
+            fg, bg = DEFAULT_FG, DEFAULT_BG
+        elif 30 <= n <= 37:
+            fg = ANSI_TO_PC[n - 30]
+        elif 90 <= n <= 97:
+            fg = ANSI_TO_PC[n - 90] + 8
+        elif n == 39:
+            fg = DEFAULT_FG
+        elif 40 <= n <= 47:
+            bg = ANSI_TO_PC[n - 40]
+        elif 100 <= n <= 107:
+            bg = ANSI_TO_PC[n - 100] + 8
+        elif n == 49:
+            bg = DEFAULT_BG
+        elif n in (38, 48) and i + 2 < len(numbers) and numbers[i + 1] == 5:
+            value = numbers[i + 2]
+            pc = ANSI_TO_PC[value % 8] + (8 if value >= 8 else 0) if value < 16 else -1
+            fg, bg = (pc, bg) if n == 38 else (fg, pc)
+            i += 2
+        i += 1
+    return fg, bg
+
+
+def parse_capture(text):
+    """Rows of (glyph, fg, bg) cells from capture-pane -e. tmux writes only the
+    changes of colour, and they carry on from one line to the next."""
+    rows = []
+    fg, bg = DEFAULT_FG, DEFAULT_BG
+    for line in text.split("\n")[:ROWS]:
+        cells = []
+        for match in re.finditer(r"\x1b\[([0-9;]*)m|\x1b[^\[]|(.)", line):
+            if match.group(2) is not None:
+                cells.append((match.group(2), fg, bg))
+            elif match.group(0).startswith("\x1b["):
+                fg, bg = parse_sgr(match.group(1), fg, bg)
+        cells = cells[:COLUMNS] + [(" ", fg, bg)] * (COLUMNS - len(cells))
+        rows.append(cells)
+    while len(rows) < ROWS:
+        rows.append([(" ", fg, bg)] * COLUMNS)
+    return rows
+
+
+def load_golden(directory, name):
+    def grid(suffix):
+        with open(os.path.join(directory, name + suffix), encoding="utf-8") as f:
+            lines = f.read().split("\n")[:ROWS]
+        if len(lines) != ROWS:
+            raise Failure(f"golden/{name}{suffix}: not {ROWS} lines")
+        return lines
+
+    glyphs = [line.ljust(COLUMNS) for line in grid(".txt")]
+    return {"glyphs": glyphs, "colors": grid(".colors"), "blink": grid(".blink")}
+
+
+def mismatches(screen, golden, rows=range(1, ROWS + 1), hidden=None):
+    """What differs from the picture; with hidden a set, a blinking cell may
+    also be blank (the blink is emulated), and the blank ones are put there."""
+    found = []
+    for r in rows:
+        for c in range(1, COLUMNS + 1):
+            glyph, fg, bg = screen[r - 1][c - 1]
+            color = golden["colors"][r - 1][c - 1]
+            want = golden["glyphs"][r - 1][c - 1]
+            if color == ".":
+                ok = glyph == " " and bg == 0
+            else:
+                ok = glyph == want and fg == int(color, 16) and bg == 0
+                if not ok and hidden is not None and golden["blink"][r - 1][c - 1] == "*" and glyph == " " and bg == 0:
+                    hidden.add((c, r))
+                    ok = True
+            if not ok:
+                found.append(f"({c}, {r}): {glyph!r} fg {fg} bg {bg}, want {want!r} fg {color} bg 0")
+    return found
+
+
+# ------------------------------------------------------------------ the pane
+
+
+class Pane:
+    """One run of a program under wine in a tmux server of its own."""
+
+    made = 0
+
+    def __init__(self, program, args, name, rows=ROWS, arguments=()):
+        # A server of its own each time: one just killed may still hold its socket.
+        Pane.made += 1
+        self.socket = f"quorvantelis-wine-{os.getpid()}-{Pane.made}"
+        self.work = os.path.join(args.work, f"{name}-{os.getpid()}")
+        os.makedirs(self.work, exist_ok=True)
+        self.status_file = os.path.join(self.work, "status")
+        if os.path.exists(self.status_file):
+            os.remove(self.status_file)
+        # The wrapper saves wine's exit status, then keeps the pane (and what
+        # the program left on it) until the test is done. wine takes Ctrl-C
+        # from the terminal as SIGINT, which the whole foreground group gets:
+        # the shell catches it (ignoring it would pass that on to wine).
+        wrapper = (f"trap : INT; cd {shlex.quote(self.work)} && wine {shlex.join([program, *arguments])}; "
+                   "echo $? > status; exec sleep 600")
+        self.env = wine_env(args.prefix)
+        self.tmux("new-session", "-d", "-x", str(COLUMNS), "-y", str(rows), "sh", "-c", wrapper)
+        self.tmux("set-option", "-g", "status", "off")
+
+    def tmux(self, *words):
+        done = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *words], env=self.env,
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            raise Failure(f"tmux {words[0]}: {done.stderr.strip()} (status {done.returncode})")
+        return done.stdout
+
+    def screen(self):
+        return parse_capture(self.tmux("capture-pane", "-p", "-e", "-t", "0"))
+
+    def cursor(self):
+        column, row = self.tmux("display-message", "-p", "-t", "0", "#{cursor_x} #{cursor_y}").split()
+        return int(column) + 1, int(row) + 1
+
+    def keys(self, *keys):
+        self.tmux("send-keys", "-t", "0", *keys)
+
+    def wait_for(self, what, ready, timeout=15.0):
+        """The first screen that ready() accepts; the last one is shown if none is."""
+        end = time.monotonic() + timeout
+        while True:
+            screen = self.screen()
+            if ready(screen):
+                return screen
+            if time.monotonic() > end:
+                raise Failure(f"waited {timeout:.0f} s for {what}; the screen:\n" + text_of(screen))
+            time.sleep(0.05)
+
+    def status(self, timeout=10.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if os.path.exists(self.status_file):
+                with open(self.status_file) as f:
+                    text = f.read().strip()
+                if text:
+                    return int(text)
+            time.sleep(0.05)
+        raise Failure(f"the program did not end within {timeout:.0f} s; the screen:\n" + text_of(self.screen()))
+
+    def ask(self, what, wait=True):
+        """Asks the test build to do what (a file it looks for); with wait,
+        returns once it is done (the file gone)."""
+        path = os.path.join(self.work, what)
+        open(path, "w").close()
+        end = time.monotonic() + 10
+        while wait and os.path.exists(path):
+            if time.monotonic() > end:
+                raise Failure(f"the test build did not do {what}")
+            time.sleep(0.01)
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=self.env, capture_output=True)
+
+
+def text_of(screen):
+    return "\n".join("".join(cell[0] for cell in row).rstrip() for row in screen)
+
+
+def row_text(screen, row):
+    return "".join(cell[0] for cell in screen[row - 1])
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def matches(golden, rows=range(1, ROWS + 1)):
+    return lambda screen: not mismatches(screen, golden, rows, hidden=set())
+
+
+def expect_picture(screen, golden, name, rows=range(1, ROWS + 1)):
+    found = mismatches(screen, golden, rows, hidden=set())
+    expect(not found, f"{name}: {len(found)} cells differ, first:\n  " + "\n  ".join(found[:10]))
+
+
+def title_shown(pane, args):
+    return pane.wait_for("the title", matches(load_golden(args.golden, "title")))
+
+
+def run_started(pane, args):
+    prompt = load_golden(args.golden, "stop_prompt")
+    return pane.wait_for("the stop prompt", matches(prompt, rows=[ROWS]))
+
+
+def goodbye_shown(pane, args, timeout=15.0):
+    return pane.wait_for("the goodbye", matches(load_golden(args.golden, "goodbye")), timeout)
+
+
+# ------------------------------------------------------------------ the cases
+
+
+def case_title_and_goodbye(args):
+    """The title cell by cell, its title blinking; a key to the run, a key to
+    the goodbye, cell by cell, the cursor below it and status 0."""
+    pane = Pane(args.exe, args, "title_and_goodbye")
+    try:
+        title = load_golden(args.golden, "title")
+        title_shown(pane, args)
+        blinking = {(c + 1, r + 1) for r in range(ROWS) for c in range(COLUMNS)
+                    if title["blink"][r][c] == "*" and title["colors"][r][c] != "."}
+        expect(blinking, "golden/title: no blinking glyph")
+        seen_hidden, seen_shown = set(), set()
+        # Three blink periods of 534 ms: each blinking glyph seen both ways.
+        end = time.monotonic() + 1.6
+        while time.monotonic() < end:
+            hidden = set()
+            screen = pane.screen()
+            found = mismatches(screen, title, hidden=hidden)
+            expect(not found, "title: cells differ while it blinks:\n  " + "\n  ".join(found[:10]))
+            seen_hidden |= hidden
+            seen_shown |= {cell for cell in blinking if cell not in hidden}
+            time.sleep(0.04)
+        expect(seen_hidden == blinking, f"blinking cells never hidden: {sorted(blinking - seen_hidden)[:5]}")
+        expect(seen_shown == blinking, f"blinking cells never shown: {sorted(blinking - seen_shown)[:5]}")
+
+        pane.keys("x")
+        run_started(pane, args)
+        pane.keys("y")
+        goodbye_shown(pane, args)
+        expect(pane.status() == 0, "the goodbye did not end with status 0")
+        expect(pane.cursor() == (1, 4), f"the cursor is at {pane.cursor()}, not under the goodbye at (1, 4)")
+    finally:
+        pane.close()
+
+
+def case_function_key(args):
+    """F1 comes as 0 and its scan code: the title takes the 0, and the code
+    left pending ends the run after its first block, with no key more."""
+    pane = Pane(args.exe, args, "function_key")
+    try:
+        title_shown(pane, args)
+        pane.keys("F1")
+        pressed = time.monotonic()
+        goodbye_shown(pane, args)
+        shown_for = time.monotonic() - pressed
+        # The one block stays its whole pause of 2500 ms (a lower bound only).
+        expect(shown_for >= 2.5, f"the goodbye came {shown_for:.2f} s after F1: sooner than one block")
+        expect(pane.status() == 0, "the run did not end with status 0")
+    finally:
+        pane.close()
+
+
+def case_ctrl_c(args):
+    """Ctrl-C is an ordinary key: it starts the run and it ends it, status 0."""
+    pane = Pane(args.exe, args, "ctrl_c")
+    try:
+        title_shown(pane, args)
+        pane.keys("C-c")
+        run_started(pane, args)
+        expect(not os.path.exists(pane.status_file), "Ctrl-C at the title ended the program")
+        pane.keys("C-c")
+        goodbye_shown(pane, args)
+        expect(pane.status() == 0, "Ctrl-C in the run did not end it with the goodbye and status 0")
+    finally:
+        pane.close()
+
+
+def case_ctrl_break(args):
+    """Ctrl-Break, through the handler's own path on a thread of its own: at
+    the title's key wait, and during a block's pause. Then "^C" and a line end
+    at the cursor, status 255."""
+    for when in ("title", "run"):
+        pane = Pane(args.probe, args, "ctrl_break_" + when)
+        try:
+            title_shown(pane, args)
+            if when == "run":
+                pane.keys("x")
+                run_started(pane, args)
+                time.sleep(0.3)  # well inside the first block's pause
+            before = pane.cursor()
+            pane.ask("press-ctrl-break", wait=False)
+            expect(pane.status() == 255, f"Ctrl-Break at the {when}: status not 255")
+            screen = pane.screen()
+            # In reading order: a "^C" may wrap from column 80 to the next row.
+            glyphs = [cell[0] for row in screen for cell in row]
+            echoes = [i for i in range(len(glyphs) - 1) if glyphs[i] == "^" and glyphs[i + 1] == "C"]
+            expect(len(echoes) == 1, f"Ctrl-Break at the {when}: not one ^C:\n" + text_of(screen))
+            column, row = echoes[0] % COLUMNS + 1, echoes[0] // COLUMNS + 1
+            # After the C the cursor is one cell on (the next row's first after
+            # column 80); the line end takes it to column 1 of the row below.
+            after_row = (echoes[0] + 2) // COLUMNS + 1
+            expect(pane.cursor() == (1, after_row + 1),
+                   f"Ctrl-Break at the {when}: ^C at ({column}, {row}), the cursor at {pane.cursor()}, "
+                   f"not at (1, {after_row + 1}) after a line end")
+            if when == "title":
+                # Nothing drawn between: the echo is where the title left the cursor.
+                expect((column, row) == before, f"^C at {(column, row)}, the cursor was at {before}")
+                title = load_golden(args.golden, "title")
+                found = mismatches(screen, title, rows=range(1, row), hidden=set())
+                expect(not found, "Ctrl-Break at the title changed the title:\n  " + "\n  ".join(found[:10]))
+            else:
+                # The block's pause runs out and its erase is drawn first.
+                prompt = load_golden(args.golden, "stop_prompt")
+                expect(not mismatches(screen, prompt, rows=[ROWS]), "the stop prompt is gone")
+        finally:
+            pane.close()
+
+
+def case_resize(args):
+    """A resize event (wine sends none: the test build puts one in the input,
+    after spoiling the top three rows) paints the screen anew: at the title's
+    key wait, and in the run, where the rows come back by the next block."""
+    for when in ("title", "run"):
+        pane = Pane(args.probe, args, "resize_" + when)
+        try:
+            title_shown(pane, args)
+            if when == "run":
+                pane.keys("x")
+                run_started(pane, args)
+            pane.ask("resize-console")
+            if when == "title":
+                title_shown(pane, args)
+            else:
+                # Blocks never reach row 25, and rows 1..3 are blank but where one is.
+                pane.wait_for("rows 1..3 painted anew",
+                              lambda screen: not any(cell[0] == "X" for row in screen[:3] for cell in row))
+            expect(not os.path.exists(pane.status_file), f"the resize at the {when} ended the program")
+        finally:
+            pane.close()
+
+
+def case_small_window(args):
+    """A window one row short: the message says what is needed and what there
+    is; Esc, Q and Ctrl-C each leave with status 1 and one line of why."""
+    for key in ("Escape", "q", "C-c"):
+        pane = Pane(args.exe, args, "small_window", rows=ROWS - 1)
+        try:
+            pane.wait_for("the message", lambda screen: "This window is 80 x 24." in text_of(screen))
+            pane.keys("x", "Enter")  # not passed on, and no way out
+            time.sleep(0.3)
+            expect(not os.path.exists(pane.status_file), f"a key other than {key} ended the wait")
+            pane.keys(key)
+            expect(pane.status() == 1, f"{key} did not leave the wait with status 1")
+            expect("it needs at least 80 x 25" in text_of(pane.screen()), f"{key}: no line saying why")
+        finally:
+            pane.close()
+
+
+def case_modes_given_back(args):
+    """The console's modes, cursor and colours as the shell left them, after
+    each way out: the goodbye (status 0), Ctrl-Break (255), a window too small (1)."""
+    ways = [("goodbye", args.exe, ROWS, 0), ("ctrl_break", args.probe, ROWS, 255), ("small", args.exe, ROWS - 1, 1)]
+    for way, program, rows, status in ways:
+        pane = Pane(args.modes_probe, args, "modes_" + way, rows=rows, arguments=[program])
+        try:
+            if way == "small":
+                pane.wait_for("the message", lambda screen: "This window is" in text_of(screen))
+                pane.keys("Escape")
+            else:
+                title_shown(pane, args)
+                if way == "goodbye":
+                    pane.keys("x")
+                    run_started(pane, args)
+                    pane.keys("y")
+                else:
+                    pane.ask("press-ctrl-break", wait=False)
+            expect(pane.status() == status, f"{way}: status not {status}")
+            with open(os.path.join(pane.work, "modes.txt")) as f:
+                report = f.read().strip()
+            expect(report == "given back", f"{way}: not given back: {report}")
+        finally:
+            pane.close()
+
+
+def make_prefix(args):
+    """The prefix the cases share: made once, by wineboot, before them."""
+    os.makedirs(args.prefix, exist_ok=True)
+    subprocess.run(["wineboot", "--init"], env=wine_env(args.prefix), check=True, capture_output=True, timeout=120)
+    subprocess.run(["wineserver", "--wait"], env=wine_env(args.prefix), capture_output=True, timeout=120)
+
+
+CASES = {
+    "title_and_goodbye": case_title_and_goodbye,
+    "function_key": case_function_key,
+    "ctrl_c": case_ctrl_c,
+    "ctrl_break": case_ctrl_break,
+    "resize": case_resize,
+    "small_window": case_small_window,
+    "modes_given_back": case_modes_given_back,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=["prefix", *CASES])
+    parser.add_argument("--exe")
+    parser.add_argument("--probe")
+    parser.add_argument("--modes-probe")
+    parser.add_argument("--golden")
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--work")
+    args = parser.parse_args()
+    try:
+        if args.case == "prefix":
+            make_prefix(args)
+        else:
+            CASES[args.case](args)
+    except Failure as failure:
+        print(f"{args.case}: {failure}", file=sys.stderr)
+        return 1
+    print(f"{args.case}: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
