@@ -13,6 +13,14 @@ namespace {
 // The PC numbers its colours blue-first, the terminal red-first.
 constexpr std::array<char, 8> kTerminalColor = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
+// The erases, and what they cost.
+constexpr std::string_view kEraseScreen = "\x1b[2J";        // the cursor stays
+constexpr std::string_view kHomeAndErase = "\x1b[H\x1b[J";  // the cursor goes home
+
+// Going right, rewriting the cells in between instead of a move pays only over
+// a few cells: ESC [ n C costs at most four bytes for n below 10.
+constexpr int kMostCellsRewritten = 4;
+
 // A move sequence short enough to live on the stack.
 struct Seq {
   std::array<char, 24> bytes{};
@@ -22,7 +30,7 @@ struct Seq {
     for (char c : s) Add(c);
   }
   void Number(int n) {
-    char digits[4];
+    char digits[10];
     int k = 0;
     do {
       digits[k++] = static_cast<char>('0' + n % 10);
@@ -43,6 +51,14 @@ struct Seq {
 };
 
 const Seq& Shorter(const Seq& a, const Seq& b) { return b.size < a.size ? b : a; }
+
+// A PC colour as an SGR parameter: 30-37 or 90-97 for the foreground (the
+// bright ones), 40-47 for the background (which the PC keeps to 0..7).
+void AddColor(Seq& s, int pcColor, bool foreground) {
+  if (s.bytes[s.size - 1] != '[') s.Add(';');
+  s.Add(!foreground ? '4' : pcColor >= 8 ? '9' : '3');
+  s.Add(kTerminalColor[pcColor & 7]);
+}
 
 Seq Absolute(int column, int row) {
   Seq s;
@@ -191,43 +207,23 @@ void Renderer::SetPen(const Cell& cell, std::string& out) {
   const bool blank = IsBlankGlyph(cell.code);
   Seq s;
   s.Add("\x1b[");
-  auto separate = [&s] {
-    if (s.bytes[s.size - 1] != '[') s.Add(';');
-  };
-  Attribute next = pen_;
   if (!penKnown_) {
-    s.Add('0');  // whatever the terminal had on, bold and underline included
-    next = MakeAttribute(7, 0, false);
-    // After a reset the terminal shows its own default colours, which are not
-    // the PC's: both colours are always set explicitly.
-    separate();
-    s.Add(Foreground(want) >= 8 ? '9' : '3');
-    s.Add(kTerminalColor[Foreground(want) & 7]);
-    separate();
-    s.Add('4');
-    s.Add(kTerminalColor[Background(want)]);
+    // Whatever the terminal had on, bold and underline included, goes; after
+    // the reset it shows its own default colours, which are not the PC's, so
+    // both colours are set.
+    s.Add('0');
+    AddColor(s, Foreground(want), true);
+    AddColor(s, Background(want), false);
     if (Blinking(want)) s.Add(";5");
-    next = want;
+    pen_ = want;
   } else {
-    if (!blank && Blinking(want) != Blinking(pen_)) {
-      separate();
-      s.Add(Blinking(want) ? "5" : "25");
-    }
-    if (!blank && Foreground(want) != Foreground(pen_)) {
-      separate();
-      s.Add(Foreground(want) >= 8 ? '9' : '3');
-      s.Add(kTerminalColor[Foreground(want) & 7]);
-    }
-    if (Background(want) != Background(pen_)) {
-      separate();
-      s.Add('4');
-      s.Add(kTerminalColor[Background(want)]);
-    }
-    next = blank ? MakeAttribute(Foreground(pen_), Background(want), Blinking(pen_)) : want;
+    if (!blank && Blinking(want) != Blinking(pen_)) s.Add(Blinking(want) ? "5" : "25");  // first: no ';' before it
+    if (!blank && Foreground(want) != Foreground(pen_)) AddColor(s, Foreground(want), true);
+    if (Background(want) != Background(pen_)) AddColor(s, Background(want), false);
+    pen_ = blank ? MakeAttribute(Foreground(pen_), Background(want), Blinking(pen_)) : want;
   }
   s.Add('m');
   out.append(s.View());
-  pen_ = next;
   penKnown_ = true;
 }
 
@@ -238,7 +234,7 @@ void Renderer::MoveCursor(int column, int row, const Cell* wanted, std::string& 
   if (known) {
     // Going right along the row, rewriting the cells in between can be
     // cheaper than a move, when they show right with the pen as it is.
-    if (wanted != nullptr && row == row_ && column > column_ && column - column_ <= 4) {
+    if (wanted != nullptr && row == row_ && column > column_ && column - column_ <= kMostCellsRewritten) {
       int cost = 0;
       bool fits = true;
       for (int c = column_; c < column && fits; ++c) {
@@ -277,13 +273,13 @@ void Renderer::ClearScreen(const ScreenModel& model, std::string& out) {
   // and clears from there, which is the whole screen too.
   const Seq stay = Move(rowKnown_, columnKnown_, column_, row_, column, row, traits_);
   const Seq home = Move(true, true, 1, 1, column, row, traits_);
-  if (6 + home.size < 4 + stay.size) {
-    out.append("\x1b[H\x1b[J");
+  if (kHomeAndErase.size() + home.size < kEraseScreen.size() + stay.size) {
+    out.append(kHomeAndErase);
     rowKnown_ = columnKnown_ = true;
     column_ = 1;
     row_ = 1;
   } else {
-    out.append("\x1b[2J");
+    out.append(kEraseScreen);
   }
 }
 
