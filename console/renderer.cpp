@@ -194,17 +194,13 @@ void Renderer::SetSize(int columns, int rows) {
   shownRows_ = rows > 0 && rows < kRows ? rows : kRows;
 }
 
-bool Renderer::Fits(const Cell& cell) const {
-  if (!penKnown_ || Background(cell.attr) != Background(pen_)) return false;
-  if (IsBlankGlyph(cell.code)) return true;
-  return Foreground(cell.attr) == Foreground(pen_) && Blinking(cell.attr) == Blinking(pen_);
+bool Renderer::Fits(Attribute want, bool blank) const {
+  if (!penKnown_ || Background(want) != Background(pen_)) return false;
+  return blank || (Foreground(want) == Foreground(pen_) && Blinking(want) == Blinking(pen_));
 }
 
-void Renderer::SetPen(const Cell& cell, std::string& out) {
-  if (Fits(cell)) return;
-  const Attribute want = cell.attr;
-  // A blank shows only its background, so its foreground and blink are left as they are.
-  const bool blank = IsBlankGlyph(cell.code);
+void Renderer::SetPen(Attribute want, bool blank, std::string& out) {
+  if (Fits(want, blank)) return;
   Seq s;
   s.Add("\x1b[");
   if (!penKnown_) {
@@ -239,7 +235,7 @@ void Renderer::MoveCursor(int column, int row, const Cell* wanted, std::string& 
       bool fits = true;
       for (int c = column_; c < column && fits; ++c) {
         const Cell& cell = wanted[c - 1];
-        fits = LooksSame(front_[row - 1][c - 1], cell) && Fits(cell);
+        fits = LooksSame(front_[row - 1][c - 1], cell) && Fits(cell.attr, IsBlankGlyph(cell.code));
         cost += static_cast<int>(GlyphUtf8(cell.code).size());
       }
       if (fits && cost < best.size) {
@@ -297,7 +293,10 @@ void Renderer::Render(const ScreenModel& model, const ScreenEvents& events, std:
     // A repaint clears in the attribute of the program's last clear.
     if (events.cleared) clearAttribute_ = events.clearAttribute;
     const Attribute clear = clearAttribute_;
-    SetPen(Cell{32, clear}, out);
+    // The erased cells take the pen's foreground too, and xterm and Konsole
+    // draw the cursor in its cell's foreground: as on the PC, the clear's
+    // whole colour is set, so the cursor looks the same there.
+    SetPen(traits_.emulateBlink ? MakeAttribute(Foreground(clear), Background(clear), false) : clear, false, out);
     // Blanks in the clear's own attribute (only their background shows), so
     // that the cells nobody draws on compare equal at once below.
     for (auto& row : front_) row.fill(Cell{32, clear});
@@ -311,7 +310,8 @@ void Renderer::Render(const ScreenModel& model, const ScreenEvents& events, std:
       Cell& shown = front_[r - 1][c - 1];
       if (LooksSame(shown, cell)) continue;
       MoveCursor(c, r, wanted, out);
-      SetPen(cell, out);
+      // A blank shows only its background: its foreground and blink are left as the pen has them.
+      SetPen(cell.attr, IsBlankGlyph(cell.code), out);
       out.append(GlyphUtf8(cell.code));
       shown = cell;
       // After the terminal's last column the cursor waits there for a wrap

@@ -60,8 +60,9 @@ class Renderer {
   // wanted: the row's cells as they must show, which may be rewritten in passing (nullptr: none)
   void MoveCursor(int column, int row, const Cell* wanted, std::string& out);
   void ClearScreen(const ScreenModel& model, std::string& out);  // front_ already blank
-  void SetPen(const Cell& cell, std::string& out);
-  bool Fits(const Cell& cell) const;                                        // shows right with the pen as it is
+  // blank: only the background matters (a blank shows nothing else).
+  void SetPen(Attribute want, bool blank, std::string& out);
+  bool Fits(Attribute want, bool blank) const;                              // shows right with the pen as it is
   const Cell* Wanted(const ScreenModel& model, int row, bool blinkHidden);  // the row as it must show
 
   TerminalTraits traits_;

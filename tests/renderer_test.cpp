@@ -224,3 +224,29 @@ TEST(Renderer, InvalidateRepaintsEverything) {
 }
 
 }  // namespace
+
+TEST(Renderer, AClearGivesEveryCellItsWholeColourForegroundIncluded) {
+  // xterm and Konsole draw the cursor in its cell's foreground: after a
+  // screen in light magenta, the cells of a clear in white must be white, or
+  // the cursor shows magenta beside every block.
+  struct Case {
+    bool emulateBlink;
+    std::uint8_t clearColor;
+    int fg;
+  };
+  for (const Case& c : {Case{false, 15, 15}, Case{false, 4, 4}, Case{true, 26, 10}}) {
+    Rig rig(console::kRows, console::kColumns, {.emulateBlink = c.emulateBlink});
+    rig.model.SetColor(13);
+    rig.model.Clear();
+    rig.model.MoveTo(28, 21);
+    rig.model.Put('p');
+    rig.Show();
+    rig.model.SetColor(c.clearColor);
+    rig.model.Clear();
+    const std::string out = rig.Show();
+    for (const auto& [column, row] : {std::pair{1, 1}, {29, 21}, {80, 25}}) {
+      EXPECT_EQ(rig.screen.At(column, row), (sim::Look{" ", c.fg, 0, false}))
+          << "clear in " << int{c.clearColor} << " at (" << column << ", " << row << "): " << out;
+    }
+  }
+}
