@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 PREFIX ?=
 DESTDIR ?=
 
-.PHONY: all build configure play test deps clean sanitize fuzz install uninstall package bench pictures format format-check
+.PHONY: all build configure play test deps clean sanitize fuzz install uninstall package bench pictures format format-check startup-deps
 
 all: build
 
@@ -28,6 +28,7 @@ deps:
 # Every test, then all of them again under AddressSanitizer and UBSan, then
 # the key reader's fuzzer for a short while.
 test: deps
+	@./tools/install-startup-deps
 	$(MAKE) format-check
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j4
@@ -90,3 +91,8 @@ format-check:
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+
+# The terminal's start-up and looks: GNU screen (no bce) and tic for the
+# start-up tests, which ctest runs with the rest.
+startup-deps:
+	@./tools/install-startup-deps

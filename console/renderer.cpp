@@ -192,6 +192,8 @@ void Renderer::Invalidate() {
 void Renderer::SetSize(int columns, int rows) {
   shownColumns_ = columns > 0 && columns < kColumns ? columns : kColumns;
   shownRows_ = rows > 0 && rows < kRows ? rows : kRows;
+  terminalColumns_ = columns > 0 ? columns : kColumns;
+  terminalRows_ = rows > 0 ? rows : kRows;
 }
 
 bool Renderer::Fits(Attribute want, bool blank) const {
@@ -277,6 +279,24 @@ void Renderer::ClearScreen(const ScreenModel& model, std::string& out) {
   } else {
     out.append(kEraseScreen);
   }
+  if (!traits_.backColorErase) PaintBlanks(out);
+}
+
+void Renderer::PaintBlanks(std::string& out) {
+  // The erase above left the terminal's own background: every cell gets a
+  // blank in the pen, row by row from column 1 (an absolute move each, right
+  // whether a full row left the cursor in its last column or wrapped it).
+  const int columns = terminalColumns_, rows = terminalRows_;
+  for (int r = 1; r <= rows; ++r) {
+    out.append(Absolute(1, r).View());
+    out.append(static_cast<std::size_t>(r < rows ? columns : columns - 1), ' ');
+  }
+  // The last cell is never written, which would scroll some terminals: the
+  // blank before it is pushed into it by an inserted one, then painted anew.
+  if (columns > 1) out.append("\b\x1b[@ ");
+  rowKnown_ = columnKnown_ = true;
+  column_ = columns;
+  row_ = rows;
 }
 
 const Cell* Renderer::Wanted(const ScreenModel& model, int row, bool blinkHidden) {

@@ -16,6 +16,7 @@
 
 #include "console/terminal_modes.h"
 #include "console/terminal_signals.h"
+#include "console/terminfo_bce.h"
 #include "console/vt_terminal.h"
 #include "console/write_all.h"
 
@@ -39,6 +40,7 @@ TerminalTraits TraitsOf(const termios& modes) {
   const tcflag_t out = modes.c_oflag;
   traits.carriageReturn = (out & OPOST) == 0 || (out & (OCRNL | ONOCR)) == 0;
   traits.lineFeed = (out & OPOST) == 0 || (out & ONLCR) == 0;
+  traits.backColorErase = TerminalErasesWithBackground();
   return traits;
 }
 
