@@ -83,7 +83,7 @@ void OnResize(int) {
 }
 
 void Handle(int sig, void (*handler)(int)) {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
@@ -102,7 +102,7 @@ void InstallSignalHandlers() {
   Handle(SIGINT, OnInterrupt);
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGXCPU}) {
     // A signal ignored by whoever started us (nohup, say) stays ignored.
-    struct sigaction was {};
+    struct sigaction was{};
     if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
     Handle(sig, OnFatal);
   }
