@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/start_wait.h"
 #include "console/terminal_modes.h"
 #include "console/terminal_signals.h"
 #include "console/terminfo_bce.h"
@@ -151,11 +152,6 @@ Platform& OpenPlatform() {
   // output changes nothing.
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) CannotStart("no terminal to run in (/dev/tty: %s)", std::strerror(errno));
-  winsize size{};
-  if (ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
-      (size.ws_col < 80 || size.ws_row < 25)) {
-    CannotStart("the terminal is %u x %u; it needs at least 80 x 25", size.ws_col, size.ws_row);
-  }
   termios modes{};
   if (tcgetattr(tty, &modes) != 0) CannotStart("cannot read the terminal's modes: %s", std::strerror(errno));
   int wake[2];
@@ -175,6 +171,12 @@ Platform& OpenPlatform() {
     CannotStart("cannot set the terminal's modes: %s", std::strerror(errno));
   }
   gSignals.modesTaken = 1;
+  // A window smaller than 80 x 25 waits, with a message, until it is not.
+  switch (WaitForRoom(tty, wake[0])) {
+    case RoomWait::kFits: break;
+    case RoomWait::kLeft: GiveBack(); CannotStart("left before the window had room for 80 x 25");
+    case RoomWait::kHungUp: GiveBack(); std::exit(kExitTerminalLost);
+  }
   static Terminal terminal(tty, wake[0]);
   return terminal;
 }
