@@ -142,7 +142,7 @@ RoomWait WaitForRoom(int tty, int wakeRead) {
     if (!WriteAll(tty, kClear)) return RoomWait::kHungUp;
     tcflush(tty, TCIFLUSH);
   }
-  return RoomWait::kFits;
+  return drawn ? RoomWait::kGrown : RoomWait::kFits;
 }
 
 }  // namespace console

@@ -8,7 +8,8 @@
 namespace console {
 
 enum class RoomWait {
-  kFits,    // large enough (or its size is not known): the screen is blank, the keys typed meanwhile dropped
+  kFits,    // large enough from the start (or its size is not known): nothing drawn
+  kGrown,   // large enough after the message: the screen is blank, the keys typed meanwhile dropped
   kLeft,    // Esc, q, Ctrl-C or the interrupt key
   kHungUp,  // the terminal went away
 };

@@ -13,9 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "console/start_wait.h"
 #include "console/terminal_modes.h"
+#include "console/terminal_probe.h"
 #include "console/terminal_signals.h"
 #include "console/terminfo_bce.h"
 #include "console/vt_terminal.h"
@@ -35,6 +38,17 @@ void CannotStart(const char* format, ...) {
   std::exit(kExitCannotStart);
 }
 
+// After the modes were taken: they go back first.
+[[noreturn]] void Refuse(const char* why) {
+  GiveBack();
+  CannotStart("%s", why);
+}
+
+[[noreturn]] void LoseTerminal() {
+  GiveBack();
+  std::exit(kExitTerminalLost);
+}
+
 // What the tty does to carriage returns and line feeds, from our own modes.
 TerminalTraits TraitsOf(const termios& modes) {
   TerminalTraits traits;
@@ -47,7 +61,9 @@ TerminalTraits TraitsOf(const termios& modes) {
 
 class Terminal final : public VtTerminal {
  public:
-  Terminal(int tty, int wakeRead) : VtTerminal(TraitsOf(gSignals.ours)), tty_(tty), wakeRead_(wakeRead) {}
+  // early: bytes the keyboard sent before the start, read already.
+  Terminal(int tty, int wakeRead, std::string early)
+      : VtTerminal(TraitsOf(gSignals.ours)), tty_(tty), wakeRead_(wakeRead), early_(std::move(early)) {}
 
   Nanos Now() override {
     timespec now{};
@@ -85,11 +101,17 @@ class Terminal final : public VtTerminal {
   }
 
   bool ByteWaiting() override {
+    if (!early_.empty()) return true;
     pollfd fd{tty_, POLLIN, 0};
     return poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   }
 
   int ReadByte() override {
+    if (!early_.empty()) {
+      const auto byte = static_cast<unsigned char>(early_.front());
+      early_.erase(0, 1);
+      return byte;
+    }
     for (;;) {
       unsigned char byte = 0;
       const ssize_t n = read(tty_, &byte, 1);
@@ -99,7 +121,10 @@ class Terminal final : public VtTerminal {
     }
   }
 
-  void DiscardBytes() override { tcflush(tty_, TCIFLUSH); }
+  void DiscardBytes() override {
+    early_.clear();
+    tcflush(tty_, TCIFLUSH);
+  }
 
   Wake SleepUntil(Nanos deadline) override {
     if (TakeRepaint()) return Wake::Repaint;
@@ -112,6 +137,7 @@ class Terminal final : public VtTerminal {
   }
 
   Wake WaitForByte(Nanos deadline) override {
+    if (!early_.empty()) return Wake::Input;
     for (;;) {
       DrainWakes();
       if (gSignals.interrupt) return Wake::Interrupt;
@@ -143,6 +169,7 @@ class Terminal final : public VtTerminal {
 
   int tty_;
   int wakeRead_;
+  std::string early_;
 };
 
 }  // namespace
@@ -171,13 +198,21 @@ Platform& OpenPlatform() {
     CannotStart("cannot set the terminal's modes: %s", std::strerror(errno));
   }
   gSignals.modesTaken = 1;
+  // The terminal says how it draws: UTF-8, and ambiguous widths narrow.
+  winsize size{};
+  const int columns = ioctl(tty, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  bool written = true;
+  ProbeResult probe = ProbeTerminal(tty, columns, &written);
+  if (!written) LoseTerminal();
+  if (probe.draws != TerminalDraws::kUtf8) Refuse(RefusalOf(probe.draws));
   // A window smaller than 80 x 25 waits, with a message, until it is not.
   switch (WaitForRoom(tty, wake[0])) {
     case RoomWait::kFits: break;
-    case RoomWait::kLeft: GiveBack(); CannotStart("left before the window had room for 80 x 25");
-    case RoomWait::kHungUp: GiveBack(); std::exit(kExitTerminalLost);
+    case RoomWait::kGrown: probe.keys.clear(); break;
+    case RoomWait::kLeft: Refuse("left before the window had room for 80 x 25");
+    case RoomWait::kHungUp: LoseTerminal();
   }
-  static Terminal terminal(tty, wake[0]);
+  static Terminal terminal(tty, wake[0], std::move(probe.keys));
   return terminal;
 }
 
