@@ -22,11 +22,16 @@ constexpr int kReplyWaitMs = 500;
 // Longer than any reply: an unfinished one is keys after all.
 constexpr std::size_t kLongestReply = 32;
 
-// e-acute, two bytes in UTF-8 and two Latin-1 characters elsewhere, with no
-// byte that an 8-bit terminal takes as a control; then the light shade, of
-// East Asian ambiguous width.
-constexpr std::string_view kTwoByteGlyph = "\xc3\xa9";
-constexpr std::string_view kAmbiguousGlyph = "\xe2\x96\x91";
+// The cent sign: two bytes in UTF-8 and two Latin-1 characters elsewhere,
+// with no byte that an 8-bit terminal takes as a control, and narrow in every
+// width setting (e-acute would not be: it is of ambiguous width).
+constexpr std::string_view kTwoByteGlyph = "\xc2\xa2";
+// The shades, the full block and the lines of the screens, all of East Asian
+// ambiguous width; terminals' tables of that width differ (xterm's takes the
+// medium shade as wide and the light one as narrow), so each kind is asked.
+constexpr std::string_view kAmbiguousGlyphs =
+    "\xe2\x96\x91\xe2\x96\x92\xe2\x96\x93\xe2\x96\x88\xe2\x95\x90\xe2\x95\x91\xe2\x94\x80\xe2\x94\x82";  // ░▒▓█═║─│
+constexpr int kAmbiguousCount = 8;
 constexpr std::string_view kAsk = "\x1b[6n\x1b[c";  // cursor position, then device attributes
 
 long long NowMs() {
@@ -139,7 +144,7 @@ ProbeResult ProbeTerminal(int tty, int columns, bool* written) {
   const int afterTwoBytes = Ask(tty, kTwoByteGlyph, scanner, written);
   if (afterTwoBytes != 0 && afterTwoBytes != 2) {
     result.draws = TerminalDraws::kNotUtf8;
-  } else if (afterTwoBytes == 2 && Ask(tty, kAmbiguousGlyph, scanner, written) == 3) {
+  } else if (afterTwoBytes == 2 && Ask(tty, kAmbiguousGlyphs, scanner, written) > 1 + kAmbiguousCount) {
     result.draws = TerminalDraws::kAmbiguousWide;
   }
   // The cells written go blank again, the cursor goes back.

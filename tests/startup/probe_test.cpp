@@ -1,6 +1,6 @@
 // The real binary asking its terminal how it draws, answered here as the
-// terminals would answer: a UTF-8 one, an 8-bit one (the two bytes of é take
-// two columns), one set to draw ambiguous widths wide, and one that says
+// terminals would answer: a UTF-8 one, an 8-bit one (the two bytes of a cent
+// sign take two columns), one set to draw ambiguous widths wide, and one that says
 // nothing.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@ using sim::PtySession;
 
 const std::string kProgram = QUORVANTELIS_BINARY;
 const std::string kAsk = "\x1b[6n";
-const std::string kShade = "\xe2\x96\x91";
 
 struct Case {
   const char* name;
@@ -49,7 +48,9 @@ TEST_P(Probe, RefusesWhatCannotShowTheScreensAndNeverTakesRepliesAsKeys) {
     EXPECT_EQ(Count(out, "quorvantelis:"), 1u) << "one line";
     EXPECT_EQ(Count(out, kAsk), c.replies.size()) << "no question after the answer that settles it";
     EXPECT_EQ(out.find("press any key"), std::string::npos) << "nothing of the title";
-    EXPECT_EQ(pty.Screen().RowText(1).find("\xc3\xa9"), std::string::npos) << "the cells asked with are blank again";
+    for (const char* glyph : {"\xc2\xa2", "\xe2\x96\x92", "\xe2\x94\x82"}) {
+      EXPECT_EQ(pty.Screen().RowText(1).find(glyph), std::string::npos) << "the cells asked with are blank again";
+    }
     EXPECT_EQ(pty.Screen().RowText(1).find("quorvantelis: "), 1u) << "the line where the cursor was, after the k";
     EXPECT_TRUE(sim::SameModes(pty.Modes(), pty.ModesBefore()));
     return;
@@ -63,19 +64,22 @@ TEST_P(Probe, RefusesWhatCannotShowTheScreensAndNeverTakesRepliesAsKeys) {
   EXPECT_EQ(pty.WaitExit(10'000), 0);
 }
 
-const std::string kUtf8Column = "\x1b[1;2R\x1b[?62;22c";
+// The cent sign moves the cursor one column, the eight shades and lines eight.
+const std::string kNarrowCent = "\x1b[1;2R\x1b[?62;22c";
+const std::string kNarrowShades = "\x1b[1;9R\x1b[?62;22c";
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, Probe,
-    testing::Values(Case{"Utf8", {kUtf8Column, kUtf8Column}, nullptr}, Case{"AttributesOnly", {"\x1b[?1;2c"}, nullptr},
-                    Case{"Silent", {}, nullptr},
+    testing::Values(Case{"Utf8", {kNarrowCent, kNarrowShades}, nullptr},
+                    Case{"AttributesOnly", {"\x1b[?1;2c"}, nullptr}, Case{"Silent", {}, nullptr},
                     Case{"EightBit", {"\x1b[1;3R\x1b[?64;1;2c"}, "the terminal is not in UTF-8"},
                     Case{"EightBitControls",
                          {"\x9b"
                           "1;3R\x9b?64c"},
                          "the terminal is not in UTF-8"},
+                    // As xterm -cjk_width: the medium and dark shades wide, the rest narrow.
                     Case{"AmbiguousWide",
-                         {kUtf8Column, "\x1b[1;3R\x1b[?62;22c"},
+                         {kNarrowCent, "\x1b[1;11R\x1b[?62;22c"},
                          "the terminal draws East Asian ambiguous-width characters two columns wide"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
