@@ -32,11 +32,27 @@ std::string NotBlack(const sim::VtScreen& s, int rows) {
   return count == 0 ? "" : std::to_string(count) + " cells, as" + found;
 }
 
+// A home for one screen session; going, it ends the session (screen runs on
+// as a daemon of its own when the test stops half way) and takes the files.
+struct ScreenHome {
+  ScreenHome() {
+    char dir[] = "/tmp/screen-test-XXXXXX";
+    path = mkdtemp(dir) != nullptr ? dir : "";
+  }
+  ~ScreenHome() {
+    if (path.empty()) return;
+    const std::string quit = "SCREENDIR='" + path + "/sockets' '" + kScreen + "' -S bce-test -X quit >/dev/null 2>&1";
+    [[maybe_unused]] int ignored = std::system(quit.c_str());
+    ignored = std::system(("rm -rf '" + path + "'").c_str());
+  }
+  std::string path;
+};
+
 TEST(GnuScreen, EveryCellShowsTheBlackBackground) {
   if (access(kScreen.c_str(), X_OK) != 0) GTEST_SKIP() << "GNU screen is not installed";
-  char dir[] = "/tmp/screen-test-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string home = dir;
+  const ScreenHome dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string home = dir.path;
   const std::string rc = home + "/screenrc";
   std::ofstream(rc) << "startup_message off\nterm screen\nvbell off\n";
   mkdir((home + "/sockets").c_str(), 0700);
@@ -47,7 +63,8 @@ TEST(GnuScreen, EveryCellShowsTheBlackBackground) {
     setenv("HOME", home.c_str(), 1);
     setenv("SCREENDIR", (home + "/sockets").c_str(), 1);
     unsetenv("STY");
-    execl(kScreen.c_str(), kScreen.c_str(), "-c", rc.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+    execl(kScreen.c_str(), kScreen.c_str(), "-S", "bce-test", "-c", rc.c_str(), kProgram.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   });
   ASSERT_TRUE(pty.WaitForText("press any key to start...", 10'000)) << pty.Output();
@@ -60,7 +77,6 @@ TEST(GnuScreen, EveryCellShowsTheBlackBackground) {
   EXPECT_EQ(NotBlack(pty.Screen(), 25), "") << "in the run, after the first block's erase";
   pty.Send("q");
   EXPECT_EQ(pty.WaitExit(15'000), 0);
-  [[maybe_unused]] int ignored = std::system(("rm -rf '" + home + "'").c_str());
 }
 
 }  // namespace
