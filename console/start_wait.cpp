@@ -118,11 +118,14 @@ RoomWait WaitForRoom(int tty, int wakeRead) {
   Size shown;
   for (;;) {
     DrainWakes(wakeRead);
-    gSignals.repaint = 0;  // a resize from here on is seen by the size read below
+    // A resize, or going on after a stop (when the shell may have drawn over
+    // the message): drawn anew. One from here on is seen by the size read below.
+    const bool repaint = gSignals.repaint != 0;
+    gSignals.repaint = 0;
     const Size size = SizeOf(tty);
     if (Fits(size)) break;
     if (gSignals.interrupt) return leave();
-    if (!drawn || size != shown) {
+    if (!drawn || repaint || size != shown) {
       if (!WriteAll(tty, SmallWindowScreen(size.columns, size.rows))) return RoomWait::kHungUp;
       drawn = true;
       shown = size;

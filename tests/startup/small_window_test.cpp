@@ -107,3 +107,20 @@ TEST(SmallWindow, EscQCtrlCAndTheInterruptKeyLeaveWithStatusOne) {
 }
 
 }  // namespace
+
+TEST(SmallWindow, StoppedAndContinuedItDrawsTheMessageAnew) {
+  // While the program was stopped the shell drew over its message.
+  PtySession pty(24, 80);
+  pty.StartAsJob(kProgram);
+  ASSERT_TRUE(pty.WaitForText("This one is 80 x 24.", 5000)) << pty.Output();
+  pty.Signal(SIGTSTP);
+  ASSERT_TRUE(pty.WaitStopped(3000));
+  EXPECT_TRUE(sim::SameModes(pty.Modes(), pty.ModesBefore())) << "the shell gets its terminal as it was";
+  const std::size_t mark = pty.Mark();
+  pty.Signal(SIGCONT);
+  EXPECT_TRUE(pty.WaitFor(
+      [&](const auto&) { return pty.OutputSince(mark).find("This one is 80 x 24.") != std::string::npos; }, 3000));
+  pty.Send("q");
+  EXPECT_EQ(pty.WaitExit(5000), 1);
+  EXPECT_TRUE(sim::SameModes(pty.Modes(), pty.ModesBefore()));
+}
