@@ -100,11 +100,12 @@ void ReplyScanner::Finish() {
 
 namespace {
 
-// Asks with glyph and reads until the device attributes come or the wait
-// runs out: the column the glyph moved the cursor to, 0 if none was told.
-int Ask(int tty, std::string_view glyph, ReplyScanner& scanner, bool* written) {
-  std::string question = "\r";
-  question.append(glyph).append(kAsk);
+// Writes glyphs at column 1 (after what comes before), asks, and reads until
+// the device attributes come or the wait runs out: the column the glyphs
+// moved the cursor to, 0 if none was told.
+int Ask(int tty, std::string_view before, std::string_view glyphs, ReplyScanner& scanner, bool* written) {
+  std::string question(before);
+  question.append("\r").append(glyphs).append(kAsk);
   if (!WriteAll(tty, question)) {
     *written = false;
     return 0;
@@ -132,26 +133,26 @@ int Ask(int tty, std::string_view glyph, ReplyScanner& scanner, bool* written) {
 ProbeResult ProbeTerminal(int tty, int columns, bool* written) {
   *written = true;
   ProbeResult result;
-  // Too narrow to write at column 1 without a wrap: nothing is asked.
+  // Each question fits on its row unwrapped (a wrap on the last row would
+  // scroll): in a window too narrow for one, it is not asked.
   if (columns > 0 && columns < 3) return result;
   ReplyScanner scanner;
-  if (!WriteAll(tty,
-                "\x1b"
-                "7")) {  // the cursor as it is, to go back to
-    *written = false;
-    return result;
-  }
-  const int afterTwoBytes = Ask(tty, kTwoByteGlyph, scanner, written);
+  // The cursor is saved first, to go back to.
+  constexpr std::string_view kSaveCursor =
+      "\x1b"
+      "7";
+  const int afterTwoBytes = Ask(tty, kSaveCursor, kTwoByteGlyph, scanner, written);
+  const bool roomForShades = columns == 0 || columns > 2 * kAmbiguousCount;
   if (afterTwoBytes != 0 && afterTwoBytes != 2) {
     result.draws = TerminalDraws::kNotUtf8;
-  } else if (afterTwoBytes == 2 && Ask(tty, kAmbiguousGlyphs, scanner, written) > 1 + kAmbiguousCount) {
+  } else if (afterTwoBytes == 2 && roomForShades &&
+             Ask(tty, "", kAmbiguousGlyphs, scanner, written) > 1 + kAmbiguousCount) {
     result.draws = TerminalDraws::kAmbiguousWide;
   }
-  // The cells written go blank again, the cursor goes back.
-  if (*written && !WriteAll(tty,
-                            "\r  \x1b"
-                            "8"))
-    *written = false;
+  // The cells written go blank again (two for each glyph, if it was wide),
+  // and the cursor goes back.
+  const std::string blanks = "\r" + std::string(2 * kAmbiguousCount, ' ') + "\x1b" + "8";
+  if (*written && !WriteAll(tty, blanks)) *written = false;
   scanner.Finish();
   result.keys = scanner.Keys();
   return result;

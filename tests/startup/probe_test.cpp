@@ -35,7 +35,10 @@ class Probe : public testing::TestWithParam<Case> {};
 TEST_P(Probe, RefusesWhatCannotShowTheScreensAndNeverTakesRepliesAsKeys) {
   const Case& c = GetParam();
   PtySession pty;
-  pty.Send("k");  // typed before the start: the title's key
+  // Typed before the start: the title's key (or, for a refusal, keys whose
+  // echo puts the cursor in column 31, to show what the questions leave).
+  const std::string typed = c.refusal != nullptr ? std::string(30, 'k') : "k";
+  pty.Send(typed);
   pty.Start(kProgram);
   for (std::size_t i = 0; i < c.replies.size(); ++i) {
     ASSERT_TRUE(pty.WaitFor([&](const auto&) { return Count(pty.Output(), kAsk) > i; }, 5000)) << pty.Output();
@@ -48,10 +51,13 @@ TEST_P(Probe, RefusesWhatCannotShowTheScreensAndNeverTakesRepliesAsKeys) {
     EXPECT_EQ(Count(out, "quorvantelis:"), 1u) << "one line";
     EXPECT_EQ(Count(out, kAsk), c.replies.size()) << "no question after the answer that settles it";
     EXPECT_EQ(out.find("press any key"), std::string::npos) << "nothing of the title";
-    for (const char* glyph : {"\xc2\xa2", "\xe2\x96\x92", "\xe2\x94\x82"}) {
-      EXPECT_EQ(pty.Screen().RowText(1).find(glyph), std::string::npos) << "the cells asked with are blank again";
+    // The questions were asked at column 1 of the cursor's row, which the
+    // line then starts after, where the cursor was.
+    const std::string row = pty.Screen().RowText(1);
+    for (const char* glyph : {"\xc2\xa2", "\xe2\x96\x91", "\xe2\x96\x92", "\xe2\x94\x82"}) {
+      EXPECT_EQ(row.find(glyph), std::string::npos) << "the cells asked with are blank again: " << row;
     }
-    EXPECT_EQ(pty.Screen().RowText(1).find("quorvantelis: "), 1u) << "the line where the cursor was, after the k";
+    EXPECT_EQ(row.find("quorvantelis: "), 30u) << row;
     EXPECT_TRUE(sim::SameModes(pty.Modes(), pty.ModesBefore()));
     return;
   }
