@@ -1,6 +1,5 @@
 #include "console/start_wait.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <string_view>
 
 #include "console/key_reader.h"
+#include "console/readable.h"
 #include "console/screen_model.h"
 #include "console/terminal_signals.h"
 #include "console/write_all.h"
@@ -51,10 +51,7 @@ Keys ReadKeys(int tty) {
   std::array<std::uint8_t, kLongestKeySequence> bytes{};
   int count = 0;
   for (;;) {
-    pollfd fd{tty, POLLIN, 0};
-    const int ready = poll(&fd, 1, count > 0 ? kKeyGapMs : 0);
-    const bool more = ready > 0 && (fd.revents & POLLIN) != 0;
-    if (ready > 0 && !more && (fd.revents & (POLLHUP | POLLERR)) != 0) return Keys::kGone;
+    const bool more = Readable(tty, -1, count > 0 ? kKeyGapMs : 0) > 0;
     if (more) {
       if (count == kLongestKeySequence) count = 0;  // no key is that long: begin afresh
       const ssize_t n = read(tty, bytes.data() + count, 1);
@@ -130,9 +127,9 @@ RoomWait WaitForRoom(int tty, int wakeRead) {
       drawn = true;
       shown = size;
     }
-    pollfd fds[2] = {{tty, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-    if (poll(fds, 2, -1) <= 0) continue;  // a signal: the loop looks again
-    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    const int ready = Readable(tty, wakeRead, -1);
+    if (ready <= 0) continue;  // a signal: the loop looks again
+    if ((ready & 1) != 0) {
       switch (ReadKeys(tty)) {
         case Keys::kLeave: return leave();
         case Keys::kGone: return RoomWait::kHungUp;

@@ -1,12 +1,12 @@
 #include "console/terminal_probe.h"
 
-#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 
+#include "console/readable.h"
 #include "console/write_all.h"
 
 namespace console {
@@ -115,10 +115,9 @@ int Ask(int tty, std::string_view before, std::string_view glyphs, ReplyScanner&
   while (!scanner.AttributesCame()) {
     const long long left = deadline - NowMs();
     if (left <= 0) break;
-    pollfd fd{tty, POLLIN, 0};
-    const int ready = poll(&fd, 1, static_cast<int>(left));
+    const int ready = Readable(tty, -1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (fd.revents & POLLIN) == 0) break;
+    if (ready <= 0) break;
     char buffer[256];
     const ssize_t n = read(tty, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
