@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -36,8 +37,8 @@ std::string NotBlack(const sim::VtScreen& s, int rows) {
 // as a daemon of its own when the test stops half way) and takes the files.
 struct ScreenHome {
   ScreenHome() {
-    char dir[] = "/tmp/screen-test-XXXXXX";
-    path = mkdtemp(dir) != nullptr ? dir : "";
+    std::string dir = std::filesystem::temp_directory_path() / "screen-test-XXXXXX";
+    path = mkdtemp(dir.data()) != nullptr ? dir : "";
   }
   ~ScreenHome() {
     if (path.empty()) return;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,8 +23,8 @@ const std::string kTic = QUORVANTELIS_TIC;
 
 struct TempDir {
   TempDir() {
-    char name[] = "/tmp/terminfo-test-XXXXXX";
-    path = mkdtemp(name);
+    std::string name = std::filesystem::temp_directory_path() / "terminfo-test-XXXXXX";
+    path = mkdtemp(name.data()) != nullptr ? name : "";
   }
   ~TempDir() { [[maybe_unused]] int ignored = std::system(("rm -rf '" + path + "'").c_str()); }
   std::string path;
