@@ -6,8 +6,6 @@ CMAKE_FLAGS ?=
 PREFIX ?=
 DESTDIR ?=
 
-.PHONY: all build build-all configure play test deps clean sanitize fuzz install uninstall package bench pictures format format-check \
-  portability windows windows-test windows-zip
 
 all: build
 
@@ -40,6 +38,7 @@ deps:
 # Every test, then all of them again under AddressSanitizer and UBSan, then
 # the key reader's fuzzer for a short while.
 test: deps
+	@./tools/install-startup-deps
 	$(MAKE) format-check
 	$(MAKE) build-all
 	ctest --test-dir $(BUILD) --output-on-failure -j4
@@ -188,3 +187,8 @@ windows-zip: windows
 	sed 's/$$/\r/' docs/windows.txt > $(WIN_BUILD)/zip/quorvantelis/README.txt
 	cd $(WIN_BUILD)/zip && zip -q -X -r ../quorvantelis-windows.zip quorvantelis
 	@echo "made $(WIN_BUILD)/quorvantelis-windows.zip"
+
+# The terminal's start-up and looks: GNU screen (no bce) and tic for the
+# start-up tests, which ctest runs with the rest.
+startup-deps:
+	@./tools/install-startup-deps

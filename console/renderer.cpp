@@ -13,6 +13,14 @@ namespace {
 // The PC numbers its colours blue-first, the terminal red-first.
 constexpr std::array<char, 8> kTerminalColor = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
+// The erases, and what they cost.
+constexpr std::string_view kEraseScreen = "\x1b[2J";        // the cursor stays
+constexpr std::string_view kHomeAndErase = "\x1b[H\x1b[J";  // the cursor goes home
+
+// Going right, rewriting the cells in between instead of a move pays only over
+// a few cells: ESC [ n C costs at most four bytes for n below 10.
+constexpr int kMostCellsRewritten = 4;
+
 // A move sequence short enough to live on the stack.
 struct Seq {
   std::array<char, 24> bytes{};
@@ -22,7 +30,7 @@ struct Seq {
     for (char c : s) Add(c);
   }
   void Number(int n) {
-    char digits[4];
+    char digits[10];
     int k = 0;
     do {
       digits[k++] = static_cast<char>('0' + n % 10);
@@ -43,6 +51,14 @@ struct Seq {
 };
 
 const Seq& Shorter(const Seq& a, const Seq& b) { return b.size < a.size ? b : a; }
+
+// A PC colour as an SGR parameter: 30-37 or 90-97 for the foreground (the
+// bright ones), 40-47 for the background (which the PC keeps to 0..7).
+void AddColor(Seq& s, int pcColor, bool foreground) {
+  if (s.bytes[s.size - 1] != '[') s.Add(';');
+  s.Add(!foreground ? '4' : pcColor >= 8 ? '9' : '3');
+  s.Add(kTerminalColor[pcColor & 7]);
+}
 
 Seq Absolute(int column, int row) {
   Seq s;
@@ -176,58 +192,36 @@ void Renderer::Invalidate() {
 void Renderer::SetSize(int columns, int rows) {
   shownColumns_ = columns > 0 && columns < kColumns ? columns : kColumns;
   shownRows_ = rows > 0 && rows < kRows ? rows : kRows;
+  terminalColumns_ = columns > 0 ? columns : kColumns;
+  terminalRows_ = rows > 0 ? rows : kRows;
 }
 
-bool Renderer::Fits(const Cell& cell) const {
-  if (!penKnown_ || Background(cell.attr) != Background(pen_)) return false;
-  if (IsBlankGlyph(cell.code)) return true;
-  return Foreground(cell.attr) == Foreground(pen_) && Blinking(cell.attr) == Blinking(pen_);
+bool Renderer::Fits(Attribute want, bool blank) const {
+  if (!penKnown_ || Background(want) != Background(pen_)) return false;
+  return blank || (Foreground(want) == Foreground(pen_) && Blinking(want) == Blinking(pen_));
 }
 
-void Renderer::SetPen(const Cell& cell, std::string& out) {
-  if (Fits(cell)) return;
-  const Attribute want = cell.attr;
-  // A blank shows only its background, so its foreground and blink are left as they are.
-  const bool blank = IsBlankGlyph(cell.code);
+void Renderer::SetPen(Attribute want, bool blank, std::string& out) {
+  if (Fits(want, blank)) return;
   Seq s;
   s.Add("\x1b[");
-  auto separate = [&s] {
-    if (s.bytes[s.size - 1] != '[') s.Add(';');
-  };
-  Attribute next = pen_;
   if (!penKnown_) {
-    s.Add('0');  // whatever the terminal had on, bold and underline included
-    next = MakeAttribute(7, 0, false);
-    // After a reset the terminal shows its own default colours, which are not
-    // the PC's: both colours are always set explicitly.
-    separate();
-    s.Add(Foreground(want) >= 8 ? '9' : '3');
-    s.Add(kTerminalColor[Foreground(want) & 7]);
-    separate();
-    s.Add('4');
-    s.Add(kTerminalColor[Background(want)]);
+    // Whatever the terminal had on, bold and underline included, goes; after
+    // the reset it shows its own default colours, which are not the PC's, so
+    // both colours are set.
+    s.Add('0');
+    AddColor(s, Foreground(want), true);
+    AddColor(s, Background(want), false);
     if (Blinking(want)) s.Add(";5");
-    next = want;
+    pen_ = want;
   } else {
-    if (!blank && Blinking(want) != Blinking(pen_)) {
-      separate();
-      s.Add(Blinking(want) ? "5" : "25");
-    }
-    if (!blank && Foreground(want) != Foreground(pen_)) {
-      separate();
-      s.Add(Foreground(want) >= 8 ? '9' : '3');
-      s.Add(kTerminalColor[Foreground(want) & 7]);
-    }
-    if (Background(want) != Background(pen_)) {
-      separate();
-      s.Add('4');
-      s.Add(kTerminalColor[Background(want)]);
-    }
-    next = blank ? MakeAttribute(Foreground(pen_), Background(want), Blinking(pen_)) : want;
+    if (!blank && Blinking(want) != Blinking(pen_)) s.Add(Blinking(want) ? "5" : "25");  // first: no ';' before it
+    if (!blank && Foreground(want) != Foreground(pen_)) AddColor(s, Foreground(want), true);
+    if (Background(want) != Background(pen_)) AddColor(s, Background(want), false);
+    pen_ = blank ? MakeAttribute(Foreground(pen_), Background(want), Blinking(pen_)) : want;
   }
   s.Add('m');
   out.append(s.View());
-  pen_ = next;
   penKnown_ = true;
 }
 
@@ -238,12 +232,12 @@ void Renderer::MoveCursor(int column, int row, const Cell* wanted, std::string& 
   if (known) {
     // Going right along the row, rewriting the cells in between can be
     // cheaper than a move, when they show right with the pen as it is.
-    if (wanted != nullptr && row == row_ && column > column_ && column - column_ <= 4) {
+    if (wanted != nullptr && row == row_ && column > column_ && column - column_ <= kMostCellsRewritten) {
       int cost = 0;
       bool fits = true;
       for (int c = column_; c < column && fits; ++c) {
         const Cell& cell = wanted[c - 1];
-        fits = LooksSame(front_[row - 1][c - 1], cell) && Fits(cell);
+        fits = LooksSame(front_[row - 1][c - 1], cell) && Fits(cell.attr, IsBlankGlyph(cell.code));
         cost += static_cast<int>(GlyphUtf8(cell.code).size());
       }
       if (fits && cost < best.size) {
@@ -277,14 +271,32 @@ void Renderer::ClearScreen(const ScreenModel& model, std::string& out) {
   // and clears from there, which is the whole screen too.
   const Seq stay = Move(rowKnown_, columnKnown_, column_, row_, column, row, traits_);
   const Seq home = Move(true, true, 1, 1, column, row, traits_);
-  if (6 + home.size < 4 + stay.size) {
-    out.append("\x1b[H\x1b[J");
+  if (kHomeAndErase.size() + home.size < kEraseScreen.size() + stay.size) {
+    out.append(kHomeAndErase);
     rowKnown_ = columnKnown_ = true;
     column_ = 1;
     row_ = 1;
   } else {
-    out.append("\x1b[2J");
+    out.append(kEraseScreen);
   }
+  if (!traits_.backColorErase) PaintBlanks(out);
+}
+
+void Renderer::PaintBlanks(std::string& out) {
+  // The erase above left the terminal's own background: every cell gets a
+  // blank in the pen, row by row from column 1 (an absolute move each, right
+  // whether a full row left the cursor in its last column or wrapped it).
+  const int columns = terminalColumns_, rows = terminalRows_;
+  for (int r = 1; r <= rows; ++r) {
+    out.append(Absolute(1, r).View());
+    out.append(static_cast<std::size_t>(r < rows ? columns : columns - 1), ' ');
+  }
+  // The last cell is never written, which would scroll some terminals: the
+  // blank before it is pushed into it by an inserted one, then painted anew.
+  if (columns > 1) out.append("\b\x1b[@ ");
+  rowKnown_ = columnKnown_ = true;
+  column_ = columns;
+  row_ = rows;
 }
 
 const Cell* Renderer::Wanted(const ScreenModel& model, int row, bool blinkHidden) {
@@ -301,7 +313,10 @@ void Renderer::Render(const ScreenModel& model, const ScreenEvents& events, std:
     // A repaint clears in the attribute of the program's last clear.
     if (events.cleared) clearAttribute_ = events.clearAttribute;
     const Attribute clear = clearAttribute_;
-    SetPen(Cell{32, clear}, out);
+    // The erased cells take the pen's foreground too, and xterm and Konsole
+    // draw the cursor in its cell's foreground: as on the PC, the clear's
+    // whole colour is set, so the cursor looks the same there.
+    SetPen(traits_.emulateBlink ? MakeAttribute(Foreground(clear), Background(clear), false) : clear, false, out);
     // Blanks in the clear's own attribute (only their background shows), so
     // that the cells nobody draws on compare equal at once below.
     for (auto& row : front_) row.fill(Cell{32, clear});
@@ -315,7 +330,8 @@ void Renderer::Render(const ScreenModel& model, const ScreenEvents& events, std:
       Cell& shown = front_[r - 1][c - 1];
       if (LooksSame(shown, cell)) continue;
       MoveCursor(c, r, wanted, out);
-      SetPen(cell, out);
+      // A blank shows only its background: its foreground and blink are left as the pen has them.
+      SetPen(cell.attr, IsBlankGlyph(cell.code), out);
       out.append(GlyphUtf8(cell.code));
       shown = cell;
       // After the terminal's last column the cursor waits there for a wrap

@@ -11,6 +11,8 @@
 //   CR, LF, BS           column 1, one row down, one column left (when the tty leaves them be)
 //   ESC E                column 1 of the next row
 //   ESC [ 2 J            erase the screen (ESC [ H ESC [ J where that is shorter)
+//   spaces, ESC [ @      without back colour erase: the erased screen painted
+//                        with blanks, its last cell by inserting one before it
 //   ESC [ 0 ; 3x ; 4x m  colours from a reset; then 3x / 9x foreground, 4x background, 5 / 25 blink
 //   BEL                  the bell, once for every code 7
 //   glyphs               code page 437 as UTF-8
@@ -34,6 +36,9 @@ struct TerminalTraits {
   // The terminal cannot blink (or should not be asked to): the renderer draws
   // no SGR 5, and a blinking glyph shows only outside its hidden phase.
   bool emulateBlink = false;
+  // An erase fills the cells with the current background (terminfo's bce).
+  // Where it does not (GNU screen), a clear paints every cell with a blank.
+  bool backColorErase = true;
 };
 
 class Renderer {
@@ -60,8 +65,10 @@ class Renderer {
   // wanted: the row's cells as they must show, which may be rewritten in passing (nullptr: none)
   void MoveCursor(int column, int row, const Cell* wanted, std::string& out);
   void ClearScreen(const ScreenModel& model, std::string& out);  // front_ already blank
-  void SetPen(const Cell& cell, std::string& out);
-  bool Fits(const Cell& cell) const;                                        // shows right with the pen as it is
+  void PaintBlanks(std::string& out);                            // the whole terminal, in the pen
+  // blank: only the background matters (a blank shows nothing else).
+  void SetPen(Attribute want, bool blank, std::string& out);
+  bool Fits(Attribute want, bool blank) const;                              // shows right with the pen as it is
   const Cell* Wanted(const ScreenModel& model, int row, bool blinkHidden);  // the row as it must show
 
   TerminalTraits traits_;
@@ -79,6 +86,8 @@ class Renderer {
   Attribute clearAttribute_ = kStartAttribute;  // of the last clear
   int shownColumns_ = kColumns;                 // of the 80 x 25, what fits on the terminal
   int shownRows_ = kRows;
+  int terminalColumns_ = kColumns;  // the terminal's whole size, as told
+  int terminalRows_ = kRows;
   int placedColumn_ = 1;  // where the model's cursor was at the last Render
   int placedRow_ = 1;
 };

@@ -13,9 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 
+#include "console/start_wait.h"
 #include "console/terminal_modes.h"
+#include "console/terminal_probe.h"
 #include "console/terminal_signals.h"
+#include "console/terminfo_bce.h"
 #include "console/vt_terminal.h"
 #include "console/waits.h"
 #include "console/write_all.h"
@@ -34,18 +39,34 @@ void CannotStart(const char* format, ...) {
   std::exit(kExitCannotStart);
 }
 
+// After the modes were taken: they go back first.
+[[noreturn]] void Refuse(const char* why) {
+  GiveBack();
+  CannotStart("%s", why);
+}
+
+[[noreturn]] void LoseTerminal() {
+  GiveBack();
+  std::exit(kExitTerminalLost);
+}
+
 // What the tty does to carriage returns and line feeds, from our own modes.
 TerminalTraits TraitsOf(const termios& modes) {
   TerminalTraits traits;
   const tcflag_t out = modes.c_oflag;
   traits.carriageReturn = (out & OPOST) == 0 || (out & (OCRNL | ONOCR)) == 0;
   traits.lineFeed = (out & OPOST) == 0 || (out & ONLCR) == 0;
+  traits.backColorErase = TerminalErasesWithBackground();
   return traits;
 }
 
 class Terminal final : public VtTerminal {
  public:
   Terminal(int tty, int wakeRead) : VtTerminal(TraitsOf(gSignals.ours)), tty_(tty), wakeRead_(wakeRead) {}
+
+  // Bytes the keyboard sent before the start, read already by the questions
+  // to the terminal: they come first.
+  void KeysReadEarly(std::string early) { early_ = std::move(early); }
 
   Nanos Now() override { return MonotonicNow(); }
 
@@ -79,11 +100,17 @@ class Terminal final : public VtTerminal {
   }
 
   bool ByteWaiting() override {
+    if (!early_.empty()) return true;
     const int fds[] = {tty_};
     return WaitReadable(fds, 0) != 0;
   }
 
   int ReadByte() override {
+    if (!early_.empty()) {
+      const auto byte = static_cast<unsigned char>(early_.front());
+      early_.erase(0, 1);
+      return byte;
+    }
     for (;;) {
       unsigned char byte = 0;
       const ssize_t n = read(tty_, &byte, 1);
@@ -93,7 +120,10 @@ class Terminal final : public VtTerminal {
     }
   }
 
-  void DiscardBytes() override { tcflush(tty_, TCIFLUSH); }
+  void DiscardBytes() override {
+    early_.clear();
+    tcflush(tty_, TCIFLUSH);
+  }
 
   Wake SleepUntil(Nanos deadline) override {
     if (TakeRepaint()) return Wake::Repaint;
@@ -105,6 +135,7 @@ class Terminal final : public VtTerminal {
   }
 
   Wake WaitForByte(Nanos deadline) override {
+    if (!early_.empty()) return Wake::Input;
     for (;;) {
       DrainWakes();
       if (gSignals.interrupt) return Wake::Interrupt;
@@ -135,6 +166,7 @@ class Terminal final : public VtTerminal {
 
   int tty_;
   int wakeRead_;
+  std::string early_;
 };
 
 // Memory runs out only at the start (the rest of the run allocates nothing):
@@ -154,11 +186,6 @@ Platform& OpenPlatform() {
   // output changes nothing.
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) CannotStart("no terminal to run in (/dev/tty: %s)", std::strerror(errno));
-  winsize size{};
-  if (ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
-      (size.ws_col < 80 || size.ws_row < 25)) {
-    CannotStart("the terminal is %u x %u; it needs at least 80 x 25", size.ws_col, size.ws_row);
-  }
   termios modes{};
   if (tcgetattr(tty, &modes) != 0) CannotStart("cannot read the terminal's modes: %s", std::strerror(errno));
   // Modes that are already ours are not the user's: given back at the end,
@@ -189,6 +216,21 @@ Platform& OpenPlatform() {
     GiveBack();
     CannotStart("cannot set the terminal's modes: %s", std::strerror(error));
   }
+  // The terminal says how it draws: UTF-8, and ambiguous widths narrow.
+  winsize size{};
+  const int columns = ioctl(tty, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  bool written = true;
+  ProbeResult probe = ProbeTerminal(tty, columns, &written);
+  if (!written) LoseTerminal();
+  if (probe.draws != TerminalDraws::kUtf8) Refuse(RefusalOf(probe.draws));
+  // A window smaller than 80 x 25 waits, with a message, until it is not.
+  switch (WaitForRoom(tty, wake[0])) {
+    case RoomWait::kFits: break;
+    case RoomWait::kGrown: probe.keys.clear(); break;
+    case RoomWait::kLeft: Refuse("left before the window had room for 80 x 25");
+    case RoomWait::kHungUp: LoseTerminal();
+  }
+  terminal.KeysReadEarly(std::move(probe.keys));
   return terminal;
 }
 

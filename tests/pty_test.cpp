@@ -85,12 +85,17 @@ TEST(Program, WorksOnTheTerminalWhateverItsStandardFilesAre) {
   EXPECT_TRUE(sim::SameModes(pty.Modes(), pty.ModesBefore()));
 }
 
-TEST(Program, RefusesATerminalSmallerThan80By25) {
+TEST(Program, InATerminalSmallerThan80By25ItWaitsAndSaysSo) {
   PtySession pty(24, 80);
   pty.Start(kProgram);
+  EXPECT_TRUE(pty.WaitForText("quorvantelis needs a window of 80 x 25.", 5000)) << pty.Output();
+  EXPECT_TRUE(pty.WaitForText("This one is 80 x 24.", 100));
+  const std::size_t mark = pty.Mark();
+  pty.Send("q");
   EXPECT_EQ(pty.WaitExit(5000), 1);
-  EXPECT_NE(pty.Output().find("the terminal is 80 x 24; it needs at least 80 x 25"), std::string::npos) << pty.Output();
-  EXPECT_EQ(pty.Output().find('\x1b'), std::string::npos) << "nothing drawn";
+  EXPECT_NE(pty.OutputSince(mark).find("quorvantelis: left before the window had room for 80 x 25\r\n"),
+            std::string::npos)
+      << pty.OutputSince(mark);
   EXPECT_TRUE(sim::SameModes(pty.Modes(), pty.ModesBefore()));
 }
 

@@ -89,6 +89,9 @@ TEST(Renderer, EmulatorAgreesWithModelThroughARandomRun) {
   RandomRun(console::kRows, console::kColumns, {true, false}, 4);
   RandomRun(40, 132, {true, true}, 3);
   RandomRun(40, 132, {false, false}, 5);
+  // Without back colour erase every clear paints the whole terminal.
+  RandomRun(console::kRows, console::kColumns, {.backColorErase = false}, 6);
+  RandomRun(40, 132, {.carriageReturn = false, .backColorErase = false}, 7);
 }
 
 TEST(Renderer, TheStartSendsNothing) {
@@ -224,3 +227,58 @@ TEST(Renderer, InvalidateRepaintsEverything) {
 }
 
 }  // namespace
+
+TEST(Renderer, AClearGivesEveryCellItsWholeColourForegroundIncluded) {
+  // xterm and Konsole draw the cursor in its cell's foreground: after a
+  // screen in light magenta, the cells of a clear in white must be white, or
+  // the cursor shows magenta beside every block.
+  struct Case {
+    bool emulateBlink;
+    std::uint8_t clearColor;
+    int fg;
+  };
+  for (const Case& c : {Case{false, 15, 15}, Case{false, 4, 4}, Case{true, 26, 10}}) {
+    Rig rig(console::kRows, console::kColumns, {.emulateBlink = c.emulateBlink});
+    rig.model.SetColor(13);
+    rig.model.Clear();
+    rig.model.MoveTo(28, 21);
+    rig.model.Put('p');
+    rig.Show();
+    rig.model.SetColor(c.clearColor);
+    rig.model.Clear();
+    const std::string out = rig.Show();
+    for (const auto& [column, row] : {std::pair{1, 1}, {29, 21}, {80, 25}}) {
+      EXPECT_EQ(rig.screen.At(column, row), (sim::Look{" ", c.fg, 0, false}))
+          << "clear in " << int{c.clearColor} << " at (" << column << ", " << row << "): " << out;
+    }
+  }
+}
+
+TEST(Renderer, WithoutBackColourEraseAClearPaintsEveryCellItself) {
+  // GNU screen's erase leaves its own background: the blanks must be painted.
+  // Here the erases are taken out of what is sent, over a screen full of
+  // blue x's, so only what the renderer paints can blank a cell.
+  for (const auto& [rows, columns] : {std::pair{25, 80}, {30, 100}}) {
+    Rig rig(rows, columns, {.backColorErase = false});
+    std::string garbage = "\x1b[44m";
+    for (int r = 1; r <= rows; ++r) garbage += "\x1b[" + std::to_string(r) + "H" + std::string(columns, 'x');
+    rig.screen.Feed(garbage);
+    rig.model.SetColor(14);
+    rig.model.Clear();
+    rig.model.MoveTo(30, 25);
+    for (char ch : std::string("after")) rig.model.Put(static_cast<std::uint8_t>(ch));
+    std::string out;
+    rig.renderer.Render(rig.model, rig.model.events, out);
+    for (const std::string erase : {"\x1b[2J", "\x1b[J"}) {
+      for (std::size_t at; (at = out.find(erase)) != std::string::npos;) out.erase(at, erase.size());
+    }
+    rig.screen.Feed(out);
+    for (int r = 1; r <= rows; ++r) {
+      for (int c = 1; c <= columns; ++c) {
+        if (r == 25 && c >= 30 && c < 35) continue;
+        ASSERT_EQ(rig.screen.At(c, r), (sim::Look{" ", 14, 0, false})) << "(" << c << ", " << r << ")";
+      }
+    }
+    EXPECT_TRUE(sim::Differences(rig.screen, rig.model).empty()) << Joined(sim::Differences(rig.screen, rig.model));
+  }
+}

@@ -1,0 +1,92 @@
+// The real binary asking its terminal how it draws, answered here as the
+// terminals would answer: a UTF-8 one, an 8-bit one (the two bytes of a cent
+// sign take two columns), one set to draw ambiguous widths wide, and one that says
+// nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/pty_session.h"
+
+namespace {
+
+using sim::PtySession;
+
+const std::string kProgram = QUORVANTELIS_BINARY;
+const std::string kAsk = "\x1b[6n";
+
+struct Case {
+  const char* name;
+  std::vector<std::string> replies;  // to each question in turn
+  const char* refusal;               // nullptr: it plays
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+  return n;
+}
+
+class Probe : public testing::TestWithParam<Case> {};
+
+TEST_P(Probe, RefusesWhatCannotShowTheScreensAndNeverTakesRepliesAsKeys) {
+  const Case& c = GetParam();
+  PtySession pty;
+  // Typed before the start: the title's key (or, for a refusal, keys whose
+  // echo puts the cursor in column 31, to show what the questions leave).
+  const std::string typed = c.refusal != nullptr ? std::string(30, 'k') : "k";
+  pty.Send(typed);
+  pty.Start(kProgram);
+  for (std::size_t i = 0; i < c.replies.size(); ++i) {
+    ASSERT_TRUE(pty.WaitFor([&](const auto&) { return Count(pty.Output(), kAsk) > i; }, 5000)) << pty.Output();
+    pty.Send(c.replies[i]);
+  }
+  if (c.refusal != nullptr) {
+    EXPECT_EQ(pty.WaitExit(5000), 1);
+    const std::string& out = pty.Output();
+    EXPECT_NE(out.find(std::string("quorvantelis: ") + c.refusal), std::string::npos) << out;
+    EXPECT_EQ(Count(out, "quorvantelis:"), 1u) << "one line";
+    EXPECT_EQ(Count(out, kAsk), c.replies.size()) << "no question after the answer that settles it";
+    EXPECT_EQ(out.find("press any key"), std::string::npos) << "nothing of the title";
+    // The questions were asked at column 1 of the cursor's row, which the
+    // line then starts after, where the cursor was.
+    const std::string row = pty.Screen().RowText(1);
+    for (const char* glyph : {"\xc2\xa2", "\xe2\x96\x91", "\xe2\x96\x92", "\xe2\x94\x82"}) {
+      EXPECT_EQ(row.find(glyph), std::string::npos) << "the cells asked with are blank again: " << row;
+    }
+    EXPECT_EQ(row.find("quorvantelis: "), 30u) << row;
+    EXPECT_TRUE(sim::SameModes(pty.Modes(), pty.ModesBefore()));
+    return;
+  }
+  // The key typed before the start ends the title's wait at once.
+  ASSERT_TRUE(pty.WaitForText("PRESS ANY KEY TO STOP", 5000)) << pty.Output();
+  // A reply taken as keys would be waiting now and end the run after its
+  // first block, 2.5 s in.
+  EXPECT_FALSE(pty.WaitForText("GOODBYE", 3500)) << "the run ended by itself";
+  pty.Send("q");
+  EXPECT_EQ(pty.WaitExit(10'000), 0);
+}
+
+// The cent sign moves the cursor one column, the eight shades and lines eight.
+const std::string kNarrowCent = "\x1b[1;2R\x1b[?62;22c";
+const std::string kNarrowShades = "\x1b[1;9R\x1b[?62;22c";
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, Probe,
+    testing::Values(Case{"Utf8", {kNarrowCent, kNarrowShades}, nullptr},
+                    Case{"AttributesOnly", {"\x1b[?1;2c"}, nullptr}, Case{"Silent", {}, nullptr},
+                    Case{"EightBit", {"\x1b[1;3R\x1b[?64;1;2c"}, "the terminal is not in UTF-8"},
+                    Case{"EightBitControls",
+                         {"\x9b"
+                          "1;3R\x9b?64c"},
+                         "the terminal is not in UTF-8"},
+                    // As xterm -cjk_width: the medium and dark shades wide, the rest narrow.
+                    Case{"AmbiguousWide",
+                         {kNarrowCent, "\x1b[1;11R\x1b[?62;22c"},
+                         "the terminal draws East Asian ambiguous-width characters two columns wide"}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace

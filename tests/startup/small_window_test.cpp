@@ -1,0 +1,126 @@
+// The real binary started in a window smaller than 80 x 25: it waits with a
+// message that fits the window it has, and plays once the window has room.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/pty_session.h"
+
+namespace {
+
+using sim::PtySession;
+
+const std::string kProgram = QUORVANTELIS_BINARY;
+
+std::vector<std::string> GoldenLines(const std::string& file) {
+  std::ifstream in(std::string(QUORVANTELIS_GOLDEN_DIR) + "/" + file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The cells where the screen is not the golden title (glyph, colour, blink,
+// black background), the first few of them.
+std::string TitleDifferences(const sim::VtScreen& screen) {
+  const auto text = GoldenLines("title.txt"), colors = GoldenLines("title.colors"), blink = GoldenLines("title.blink");
+  if (text.size() != 25 || colors.size() != 25 || blink.size() != 25) return "golden title not readable";
+  std::string found;
+  int count = 0;
+  for (int r = 1; r <= 25; ++r) {
+    std::string want = text[r - 1];
+    for (int c = 1; c <= 80; ++c) {
+      const sim::Look seen = screen.At(c, r);
+      const char color = colors[r - 1][c - 1];
+      bool same = seen.bg == 0;
+      if (color == '.') {
+        same = same && seen.glyph == " ";
+      } else {
+        same = same && seen.fg == std::stoi(std::string(1, color), nullptr, 16) &&
+               seen.blink == (blink[r - 1][c - 1] == '*');
+      }
+      if (!same && ++count <= 5) found += " (" + std::to_string(c) + ", " + std::to_string(r) + ")";
+    }
+    std::string row = screen.RowText(r);
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (row != want && ++count <= 5) found += " row " + std::to_string(r) + " reads \"" + row + "\"";
+  }
+  return count == 0 ? "" : std::to_string(count) + " differences:" + found;
+}
+
+// The row reads text and nothing more.
+bool Shows(const sim::VtScreen& s, int row, const std::string& text) {
+  std::string seen = s.RowText(row);
+  seen.erase(seen.find_last_not_of(' ') + 1);
+  return seen == text;
+}
+
+TEST(SmallWindow, WaitsWithAMessageThatFitsThenShowsTheExactTitle) {
+  PtySession pty(24, 80);
+  pty.Start(kProgram);
+  ASSERT_TRUE(pty.WaitFor([](const auto& s) { return Shows(s, 2, "This one is 80 x 24."); }, 5000)) << pty.Output();
+  EXPECT_TRUE(Shows(pty.Screen(), 1, "quorvantelis needs a window of 80 x 25."));
+  EXPECT_TRUE(Shows(pty.Screen(), 6, "Esc or q leaves."));
+  pty.Send("x");  // not passed on: the title must wait for a key of its own
+  // kitty's first window, then one too small for every line: each fits, the way out last.
+  pty.Resize(22, 71);
+  EXPECT_TRUE(pty.WaitFor([](const auto& s) { return Shows(s, 2, "This one is 71 x 22."); }, 5000)) << pty.Output();
+  pty.Resize(3, 20);
+  EXPECT_TRUE(pty.WaitFor(
+      [](const auto& s) {
+        return Shows(s, 1, "quorvantelis needs") && Shows(s, 2, "This one is 20 x 3.") &&
+               Shows(s, 3, "Esc or q leaves.");
+      },
+      5000))
+      << pty.Screen().RowText(1) << "|" << pty.Screen().RowText(2) << "|" << pty.Screen().RowText(3);
+  pty.Send("\x1b[A");  // the up arrow starts with Esc, and is no Esc
+  pty.Resize(25, 80);
+  ASSERT_TRUE(pty.WaitForText("press any key to start...", 5000)) << pty.Output();
+  pty.Settle(300);
+  EXPECT_EQ(TitleDifferences(pty.Screen()), "");
+  EXPECT_EQ(pty.Screen().CursorColumn(), 53);
+  EXPECT_EQ(pty.Screen().CursorRow(), 21);
+  pty.Send("y");
+  EXPECT_TRUE(pty.WaitForText("PRESS ANY KEY TO STOP", 5000));
+  pty.Send("q");
+  EXPECT_EQ(pty.WaitExit(10'000), 0);
+}
+
+TEST(SmallWindow, EscQCtrlCAndTheInterruptKeyLeaveWithStatusOne) {
+  for (const std::string key : {"\x1b", "q", "Q", "\x03", "\x1c"}) {
+    PtySession pty(24, 80);
+    pty.Start(kProgram);
+    ASSERT_TRUE(pty.WaitForText("This one is 80 x 24.", 5000)) << pty.Output();
+    const std::size_t mark = pty.Mark();
+    pty.Send(key);
+    EXPECT_EQ(pty.WaitExit(5000), 1) << "key " << int{key[0]};
+    const std::string after = pty.OutputSince(mark);
+    const std::string line = "quorvantelis: left before the window had room for 80 x 25\r\n";
+    EXPECT_NE(after.find(line), std::string::npos) << after;
+    EXPECT_EQ(after.find("quorvantelis", after.find(line) + 1), std::string::npos) << "one line";
+    EXPECT_EQ(pty.Screen().RowText(1).find("needs a window"), std::string::npos) << "the message is gone";
+    EXPECT_TRUE(sim::SameModes(pty.Modes(), pty.ModesBefore())) << "key " << int{key[0]};
+  }
+}
+
+}  // namespace
+
+TEST(SmallWindow, StoppedAndContinuedItDrawsTheMessageAnew) {
+  // While the program was stopped the shell drew over its message.
+  PtySession pty(24, 80);
+  pty.StartAsJob(kProgram);
+  ASSERT_TRUE(pty.WaitForText("This one is 80 x 24.", 5000)) << pty.Output();
+  pty.Signal(SIGTSTP);
+  ASSERT_TRUE(pty.WaitStopped(3000));
+  EXPECT_TRUE(sim::SameModes(pty.Modes(), pty.ModesBefore())) << "the shell gets its terminal as it was";
+  const std::size_t mark = pty.Mark();
+  pty.Signal(SIGCONT);
+  EXPECT_TRUE(pty.WaitFor(
+      [&](const auto&) { return pty.OutputSince(mark).find("This one is 80 x 24.") != std::string::npos; }, 3000));
+  pty.Send("q");
+  EXPECT_EQ(pty.WaitExit(5000), 1);
+  EXPECT_TRUE(sim::SameModes(pty.Modes(), pty.ModesBefore()));
+}
