@@ -35,6 +35,7 @@ class Probe : public testing::TestWithParam<Case> {};
 TEST_P(Probe, RefusesWhatCannotShowTheScreensAndNeverTakesRepliesAsKeys) {
   const Case& c = GetParam();
   PtySession pty;
+  pty.AnswerQueries(false);  // answered here, as each kind of terminal would
   // Typed before the start: the title's key (or, for a refusal, keys whose
   // echo puts the cursor in column 31, to show what the questions leave).
   const std::string typed = c.refusal != nullptr ? std::string(30, 'k') : "k";

@@ -23,6 +23,9 @@ int MsLeft(harness::Nanos deadline) {
 
 PtySession::PtySession(int rows, int columns) : pty_(rows, columns), screen_(rows, columns) {
   tcgetattr(pty_.Slave(), &before_);
+  screen_.OnReply([this](std::string_view reply) {
+    if (answer_) pty_.Send(reply);
+  });
 }
 
 PtySession::~PtySession() = default;

@@ -28,6 +28,11 @@ class PtySession {
   // own, under a session leader that waits for it, so that it can be stopped.
   void StartAsJob(const std::string& program);
 
+  // The emulator answers the program's questions (cursor position, device
+  // attributes) as a terminal does, unless told not to: a test then answers
+  // them itself, or leaves them unanswered.
+  void AnswerQueries(bool answer) { answer_ = answer; }
+
   void Send(std::string_view bytes);
   void Signal(int sig);
   // The window takes a new size; the kernel tells the program with SIGWINCH.
@@ -60,6 +65,7 @@ class PtySession {
   harness::Pty pty_;
   pid_t job_ = -1;  // the program itself, when it runs as a job
   int status_ = -1;
+  bool answer_ = true;
   termios before_{};
   VtScreen screen_;
   std::string output_;

@@ -81,6 +81,13 @@ VtScreen::VtScreen(int rows, int columns) : rows_(rows), columns_(columns) {
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen_, &kCallbacks, &bells_);
   vterm_screen_reset(screen_, 1);
+  vterm_output_set_callback(
+      vt_,
+      [](const char* bytes, size_t length, void* self) {
+        const auto& reply = static_cast<VtScreen*>(self)->reply_;
+        if (reply) reply({bytes, length});
+      },
+      this);
 }
 
 VtScreen::~VtScreen() { vterm_free(vt_); }

@@ -2,6 +2,7 @@
 // tests can see the screen as a person would: glyph, colours, blink, cursor.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ class VtScreen {
   VtScreen& operator=(const VtScreen&) = delete;
 
   void Feed(std::string_view bytes);
+  // Where the emulator's answers go (to a cursor position or device
+  // attributes request), as a terminal sends them back; dropped when unset.
+  void OnReply(std::function<void(std::string_view)> reply) { reply_ = std::move(reply); }
   // The window takes a new size, as a terminal's does before it tells the program.
   void Resize(int rows, int columns);
   Look At(int column, int row) const;  // counted from 1
@@ -45,6 +49,7 @@ class VtScreen {
   int rows_;
   int columns_;
   int bells_ = 0;
+  std::function<void(std::string_view)> reply_;
 };
 
 // The cells where the emulator's screen does not look as the model says, and
