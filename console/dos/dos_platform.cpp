@@ -49,20 +49,25 @@ class DosScreen final : public Platform {
     return true;
   }
 
+  // The word 0000 that Ctrl-Break leaves is no key, but while the break is
+  // not acted on it stands for one, as the BIOS meant it to.
   bool KeyWaiting() override {
     if (held_ != kNoKey) return true;
     for (;;) {
       const uint16_t word = BiosPeekKey();
       if (word == kNoKey) return false;
-      if (word != kBreakWord) return true;
-      BiosReadKey();  // not a key
+      if (word != kBreakWord || BreakNoticed()) return true;
+      BiosReadKey();
     }
   }
 
   PcKey ReadKey() override {
     uint16_t word = held_;
     held_ = kNoKey;
-    while (word == kNoKey || word == kBreakWord) word = BiosReadKey();
+    if (word == kNoKey) word = BiosReadKey();
+    // For Ctrl-Break: nothing, which the console never returns, since it acts
+    // on the break first.
+    if (word == kBreakWord) return PcKey{};
     const auto code = static_cast<uint8_t>(word);
     const auto scan = static_cast<uint8_t>(word >> 8);
     if (code == 0 || (code == kExtendedKey && scan != 0)) return PcKey{false, 0, scan};
@@ -86,18 +91,20 @@ class DosScreen final : public Platform {
     return Wake::Deadline;
   }
 
+  // Called when no key is waiting.
   Wake WaitForKey(Nanos deadline) override {
     for (;;) {
       if (BreakNoticed()) return Wake::Interrupt;
-      if (KeyWaiting()) return Wake::Input;
       if (deadline == kForever) {
         // The BIOS's own wait; Ctrl-Break ends it with the word 0000.
         const uint16_t word = BiosReadKey();
-        if (word != kBreakWord) held_ = word;
-      } else {
-        if (clock_.Now() >= deadline) return Wake::Deadline;
-        Halt();
+        if (word == kBreakWord) continue;
+        held_ = word;
+        return Wake::Input;
       }
+      if (KeyWaiting()) return Wake::Input;
+      if (clock_.Now() >= deadline) return Wake::Deadline;
+      Halt();
     }
   }
 

@@ -1,0 +1,265 @@
+// The real QUORV.COM in dosbox, seen through the resident helper: the screens
+// cell by cell against the golden pictures, the run's end by a key or by
+// Ctrl-Break, the pacing, and a pause on the PC's timer and the real clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "tests/dos/dosbox_run.h"
+
+namespace {
+
+constexpr double kTickMs = 54.925439;
+constexpr std::uint8_t kFullBlock = 219;
+
+// Keys as the BIOS gives them: scan code, then character.
+constexpr const char* kEnter = "1C0D";
+constexpr const char* kSpace = "3920";
+constexpr const char* kF1 = "3B00";
+constexpr const char* kCtrlC = "2E03";
+
+// ---------------------------------------------------------------- golden pictures
+
+std::vector<std::string> Grid(const std::string& file) {
+  std::ifstream in(std::string(QUORVANTELIS_GOLDEN_DIR) + "/" + file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  lines.resize(25);
+  return lines;
+}
+
+// The golden picture NAME: each cell's glyph (UTF-8), foreground ('.' for an
+// empty cell) and blink.
+struct Golden {
+  std::vector<std::vector<std::string>> glyph;
+  std::vector<std::string> color, blink;
+};
+
+Golden Load(const std::string& name) {
+  Golden g{{}, Grid(name + ".colors"), Grid(name + ".blink")};
+  for (const std::string& line : Grid(name + ".txt")) {
+    std::vector<std::string> cells;
+    for (char c : line) {
+      if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !cells.empty()) {
+        cells.back() += c;
+      } else {
+        cells.emplace_back(1, c);
+      }
+    }
+    cells.resize(80, " ");
+    g.glyph.push_back(cells);
+  }
+  return g;
+}
+
+// The cells that differ from the picture, on the given background; cells
+// that skip(column, row) names are not looked at.
+template <typename Skip>
+std::string Differences(const dos::Screen& screen, const Golden& g, int background, Skip skip) {
+  std::string found;
+  int count = 0;
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      if (skip(c, r)) continue;
+      const std::uint8_t attr = screen.Attribute(c, r);
+      const std::string glyph(console::GlyphUtf8(screen.Code(c, r)));
+      const char color = g.color[r - 1].size() >= 80 ? g.color[r - 1][c - 1] : '.';
+      bool same = glyph == g.glyph[r - 1][c - 1] && ((attr >> 4) & 7) == background;
+      if (color != '.') {
+        same = same && (attr & 0x0F) == std::stoi(std::string(1, color), nullptr, 16) &&
+               ((attr & 0x80) != 0) == (g.blink[r - 1][c - 1] == '*');
+      }
+      if (!same && ++count <= 10) {
+        found += " (" + std::to_string(c) + "," + std::to_string(r) + "):'" + glyph + "'/" + std::to_string(attr);
+      }
+    }
+  }
+  return count == 0 ? "" : std::to_string(count) + " cells differ:" + found;
+}
+
+std::string Differences(const dos::Screen& screen, const std::string& name, int background = 0) {
+  return Differences(screen, Load(name), background, [](int, int) { return false; });
+}
+
+// ---------------------------------------------------------------- runs
+
+class DosProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!dos::CanRun(&why)) GTEST_SKIP() << "no DOS run here (" << why << "): make dos-deps";
+  }
+  void TearDown() override {
+    if (!HasFailure()) run_.Remove();
+  }
+
+  const dos::Run& RunScript(const std::string& script, int timeoutSeconds = 30) {
+    run_ = dos::RunProgram(script, timeoutSeconds);
+    return run_;
+  }
+
+  dos::Screen Dumped(const std::string& file) {
+    const auto screen = run_.Dump(file);
+    if (!screen) ADD_FAILURE() << file << " was not written; dosbox said:\n" << run_.log;
+    return screen.value_or(dos::Screen{std::vector<std::uint16_t>(2000), 0, 0, 0});
+  }
+
+  dos::Run run_;
+};
+
+// Every key test after a block skips nothing, every pause is skipped: the
+// run goes at the speed of the drawing.
+const std::string kSkipPauses = "pause * skip\n";
+
+TEST_F(DosProgram, TitleIsTheGoldenPictureOnTheBackgroundFoundAtTheStart) {
+  struct Case {
+    const char* paint;  // the screen the program starts on
+    int background;
+  } cases[] = {{"", 0}, {"load 0 paint 17\n", 1}, {"load 0 paint 4E\n", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paint);
+    RunScript(std::string(c.paint) + "take 1 dump TITLE.BIN\ntake 1 key " + kEnter + "\ntest 2 key " + kSpace + "\n" +
+              kSkipPauses);
+    const dos::Screen title = Dumped("TITLE.BIN");
+    EXPECT_EQ(Differences(title, "title", c.background), "");
+    EXPECT_EQ(title.column, 53);
+    EXPECT_EQ(title.row, 21);
+    EXPECT_EQ(run_.status, 0) << run_.log;
+    if (!HasFailure()) run_.Remove();
+  }
+}
+
+// The block's 15 cells during its pause: a 5 x 3 rectangle of full blocks in
+// one colour 1 to 15, never in column 80 or row 25, on the stop prompt's screen.
+TEST_F(DosProgram, BlockDuringItsPause) {
+  RunScript(std::string("take 1 key ") + kEnter + "\npause 1 dump BLOCK.BIN\npause 1 key " + kSpace + "\n" +
+            kSkipPauses);
+  const dos::Screen block = Dumped("BLOCK.BIN");
+  int left = 81, top = 26, cells = 0;
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c)
+      if (block.Code(c, r) == kFullBlock) {
+        ++cells;
+        left = std::min(left, c);
+        top = std::min(top, r);
+      }
+  ASSERT_EQ(cells, 15);
+  const auto inBlock = [&](int c, int r) { return c >= left && c < left + 5 && r >= top && r < top + 3; };
+  const std::uint8_t color = block.Attribute(left, top);
+  EXPECT_GE(color, 1);
+  EXPECT_LE(color, 15);
+  for (int r = top; r < top + 3; ++r)
+    for (int c = left; c < left + 5; ++c) EXPECT_EQ(block.Attribute(c, r), color) << c << "," << r;
+  EXPECT_LE(left + 4, 79);
+  EXPECT_LE(top + 2, 24);
+  EXPECT_EQ(Differences(block, Load("stop_prompt"), 0, inBlock), "");
+  EXPECT_EQ(run_.status, 0) << run_.log;
+}
+
+// How the run ends by a key: after exactly the blocks it should, with the
+// goodbye screen, the cursor at (1, 4) and status 0.
+TEST_F(DosProgram, KeyEndsTheRunAfterTheCurrentBlock) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::size_t blocks;
+  } cases[] = {
+      {"a key during block 1", "pause 1 key " + std::string(kSpace), 1},
+      {"a key during block 3", "pause 3 key " + std::string(kSpace), 3},
+      {"F1 at the title leaves its scan code waiting", std::string("take 1 key ") + kF1, 1},
+      {"Ctrl-C is a key like any other", std::string("take 1 key ") + kCtrlC + "\npause 2 key " + kCtrlC, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string title = c.script.rfind("take", 0) == 0 ? "" : std::string("take 1 key ") + kEnter + "\n";
+    RunScript(title + c.script + "\nexit 0 dump END.BIN\n" + kSkipPauses);
+    EXPECT_EQ(run_.status, 0) << run_.log;
+    EXPECT_EQ(run_.Pauses().size(), c.blocks);
+    const dos::Screen end = Dumped("END.BIN");
+    EXPECT_EQ(Differences(end, "goodbye"), "");
+    EXPECT_EQ(end.column, 1);
+    EXPECT_EQ(end.row, 4);
+    if (!HasFailure()) run_.Remove();
+  }
+}
+
+// Ctrl-Break, given as the BIOS gives it: "^C" and a line end at the cursor
+// of the next write statement or key take, and status 255.
+TEST_F(DosProgram, CtrlBreakEndsTheProgramWithStatus255) {
+  struct Case {
+    const char* name;
+    const char* script;
+    int column, row;     // where "^C" is written
+    std::uint8_t color;  // in the current colour; 0: the block's
+    int blocks;          // the full blocks left on the screen
+  } cases[] = {
+      {"at the title", "take 1 break", 53, 21, 13, 8},
+      {"during a pause: the erase's first row, then ^C", "take 1 key 1C0D\npause 1 break", 0, 0, 0, 10},
+      {"between blocks: the goodbye line, then ^C", "take 1 key 1C0D\ntest 2 break", 1, 2, 14, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunScript(std::string(c.script) + "\npause 1 dump BLOCK.BIN\nexit 0 dump END.BIN\n" + kSkipPauses);
+    EXPECT_EQ(run_.status, 255) << run_.log;
+    const dos::Screen end = Dumped("END.BIN");
+    int column = c.column, row = c.row, blocks = 0;
+    std::uint8_t color = c.color;
+    if (column == 0) {  // right after the block's top row, in its colour
+      const dos::Screen block = Dumped("BLOCK.BIN");
+      for (int r = 1; r <= 25 && column == 0; ++r)
+        for (int cc = 1; cc <= 80; ++cc)
+          if (block.Code(cc, r) == kFullBlock) {
+            column = cc + 5;
+            row = r;
+            color = block.Attribute(cc, r);
+            break;
+          }
+    }
+    for (int r = 1; r <= 25; ++r)
+      for (int cc = 1; cc <= 80; ++cc) blocks += end.Code(cc, r) == kFullBlock;
+    EXPECT_EQ(blocks, c.blocks);
+    EXPECT_EQ(end.Code(column, row), '^');
+    EXPECT_EQ(end.Code(column + 1, row), 'C');
+    EXPECT_EQ(end.Attribute(column, row), color);
+    EXPECT_EQ(end.Attribute(column + 1, row), color);
+    EXPECT_EQ(end.column, 1);
+    EXPECT_EQ(end.row, row + 1);
+    if (!HasFailure()) run_.Remove();
+  }
+}
+
+// A long run with the waits skipped: block n asks for
+// max(100, 2500 - 100 * (n / 10)) ms, within a tick (a tick may come between
+// the pause's start and the BIOS call).
+TEST_F(DosProgram, PacingOfALongRun) {
+  constexpr int kBlocks = 250;
+  RunScript(std::string("take 1 key ") + kEnter + "\npause " + std::to_string(kBlocks) + " key " + kSpace + "\n" +
+                kSkipPauses,
+            60);
+  EXPECT_EQ(run_.status, 0) << run_.log;
+  const std::vector<std::uint32_t> pauses = run_.Pauses();
+  ASSERT_EQ(pauses.size(), std::size_t{kBlocks});
+  for (int n = 1; n <= kBlocks; ++n) {
+    const double want = std::max(100, 2500 - 100 * (n / 10)) * 1000.0;
+    EXPECT_LE(pauses[n - 1], want) << "block " << n;
+    EXPECT_GE(pauses[n - 1], want - kTickMs * 1000 - 1) << "block " << n;
+  }
+}
+
+// One real pause, not skipped: by the PC's timer and by the real clock it
+// lasts at least the 2500 ms asked, although dosbox's BIOS wait runs short.
+TEST_F(DosProgram, PauseIsNeverShorterThanAsked) {
+  RunScript(std::string("take 1 key ") + kEnter + "\npause 1 dump BEFORE.BIN\npause 1 key " + kSpace +
+            "\ntest 2 dump AFTER.BIN\n");
+  EXPECT_EQ(run_.status, 0) << run_.log;
+  const double timerMs = (Dumped("AFTER.BIN").ticks - Dumped("BEFORE.BIN").ticks) * kTickMs;
+  EXPECT_GE(timerMs, 2500);
+  EXPECT_GE(run_.seconds, 2.5);
+  RecordProperty("timer_ms", std::to_string(timerMs));
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// QUORV.COM in Debian's dosbox with no window: a fresh drive of its own, the
+// resident helper loaded with a script (see helper/helper.cpp), the program
+// run from a batch file that writes its exit status, and what the helper
+// wrote read back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// The text screen as the helper wrote it: cells, cursor, the tick count.
+struct Screen {
+  std::vector<std::uint16_t> words;  // 80 x 25: the code, then the attribute
+  int column = 0;                    // the cursor, from 1
+  int row = 0;
+  std::uint32_t ticks = 0;  // the BIOS's count, 18.2 a second
+
+  std::uint8_t Code(int c, int r) const { return static_cast<std::uint8_t>(words[(r - 1) * 80 + c - 1]); }
+  std::uint8_t Attribute(int c, int r) const { return static_cast<std::uint8_t>(words[(r - 1) * 80 + c - 1] >> 8); }
+};
+
+struct Run {
+  int status = -1;     // the program's exit status as the batch file saw it; -1: none
+  double seconds = 0;  // dosbox's whole run, on the real clock
+  std::string log;     // what dosbox said, for a failure's message
+  std::string dir;     // its drive C:
+  std::string top;     // the run's own directory, with the drive and dosbox's settings
+  std::optional<Screen> Dump(const std::string& file) const;
+  // The microseconds the program asked of each BIOS wait, in order.
+  std::vector<std::uint32_t> Pauses() const;
+  void Remove() const;  // the run's directory and all in it
+};
+
+// dosbox and both programs are there to run.
+bool CanRun(std::string* why);
+
+// Runs the program with the helper's script (one action a line).
+Run RunProgram(const std::string& script, int timeoutSeconds = 30);
+
+}  // namespace dos
