@@ -87,15 +87,9 @@ std::string Differences(const dos::Screen& screen, const std::string& name, int 
 
 // ---------------------------------------------------------------- runs
 
-class DosProgram : public testing::Test {
+class DosRun {
  protected:
-  void SetUp() override {
-    std::string why;
-    if (!dos::CanRun(&why)) GTEST_SKIP() << "no DOS run here (" << why << "): make dos-deps";
-  }
-  void TearDown() override {
-    if (!HasFailure()) run_.Remove();
-  }
+  static bool Skipped(std::string* why) { return !dos::CanRun(why); }
 
   const dos::Run& RunScript(const std::string& script, int timeoutSeconds = 30) {
     run_ = dos::RunProgram(script, timeoutSeconds);
@@ -111,27 +105,51 @@ class DosProgram : public testing::Test {
   dos::Run run_;
 };
 
+// Each case is a test of its own, so that ctest runs them side by side.
+template <typename Base>
+class WithDosBox : public Base, protected DosRun {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (Skipped(&why)) GTEST_SKIP() << "no DOS run here (" << why << "): make dos-deps";
+  }
+  void TearDown() override {
+    if (!this->HasFailure()) run_.Remove();
+  }
+};
+
+using DosProgram = WithDosBox<testing::Test>;
+template <typename Case>
+using DosCases = WithDosBox<testing::TestWithParam<Case>>;
+
 // Every key test after a block skips nothing, every pause is skipped: the
 // run goes at the speed of the drawing.
 const std::string kSkipPauses = "pause * skip\n";
 
-TEST_F(DosProgram, TitleIsTheGoldenPictureOnTheBackgroundFoundAtTheStart) {
-  struct Case {
-    const char* paint;  // the screen the program starts on
-    int background;
-  } cases[] = {{"", 0}, {"load 0 paint 17\n", 1}, {"load 0 paint 4E\n", 4}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.paint);
-    RunScript(std::string(c.paint) + "take 1 dump TITLE.BIN\ntake 1 key " + kEnter + "\ntest 2 key " + kSpace + "\n" +
-              kSkipPauses);
-    const dos::Screen title = Dumped("TITLE.BIN");
-    EXPECT_EQ(Differences(title, "title", c.background), "");
-    EXPECT_EQ(title.column, 53);
-    EXPECT_EQ(title.row, 21);
-    EXPECT_EQ(run_.status, 0) << run_.log;
-    if (!HasFailure()) run_.Remove();
-  }
+struct Start {
+  const char* name;
+  const char* paint;  // the screen the program starts on
+  int background;
+};
+
+void PrintTo(const Start& c, std::ostream* os) { *os << c.name; }
+
+using TitleScreen = DosCases<Start>;
+
+TEST_P(TitleScreen, IsTheGoldenPictureOnTheBackgroundFoundAtTheStart) {
+  RunScript(std::string(GetParam().paint) + "take 1 dump TITLE.BIN\ntake 1 key " + kEnter + "\ntest 2 key " + kSpace +
+            "\n" + kSkipPauses);
+  const dos::Screen title = Dumped("TITLE.BIN");
+  EXPECT_EQ(Differences(title, "title", GetParam().background), "");
+  EXPECT_EQ(title.column, 53);
+  EXPECT_EQ(title.row, 21);
+  EXPECT_EQ(run_.status, 0) << run_.log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Dos, TitleScreen,
+                         testing::Values(Start{"OnBlack", "", 0}, Start{"OnBlue", "load 0 paint 17\n", 1},
+                                         Start{"OnRed", "load 0 paint 4E\n", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The block's 15 cells during its pause: a 5 x 3 rectangle of full blocks in
 // one colour 1 to 15, never in column 80 or row 25, on the stop prompt's screen.
@@ -162,75 +180,85 @@ TEST_F(DosProgram, BlockDuringItsPause) {
 
 // How the run ends by a key: after exactly the blocks it should, with the
 // goodbye screen, the cursor at (1, 4) and status 0.
-TEST_F(DosProgram, KeyEndsTheRunAfterTheCurrentBlock) {
-  struct Case {
-    const char* name;
-    std::string script;
-    std::size_t blocks;
-  } cases[] = {
-      {"a key during block 1", "pause 1 key " + std::string(kSpace), 1},
-      {"a key during block 3", "pause 3 key " + std::string(kSpace), 3},
-      {"F1 at the title leaves its scan code waiting", std::string("take 1 key ") + kF1, 1},
-      {"Ctrl-C is a key like any other", std::string("take 1 key ") + kCtrlC + "\npause 2 key " + kCtrlC, 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string title = c.script.rfind("take", 0) == 0 ? "" : std::string("take 1 key ") + kEnter + "\n";
-    RunScript(title + c.script + "\nexit 0 dump END.BIN\n" + kSkipPauses);
-    EXPECT_EQ(run_.status, 0) << run_.log;
-    EXPECT_EQ(run_.Pauses().size(), c.blocks);
-    const dos::Screen end = Dumped("END.BIN");
-    EXPECT_EQ(Differences(end, "goodbye"), "");
-    EXPECT_EQ(end.column, 1);
-    EXPECT_EQ(end.row, 4);
-    if (!HasFailure()) run_.Remove();
-  }
+struct KeyCase {
+  const char* name;
+  std::string script;
+  std::size_t blocks;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+using KeyEndsTheRun = DosCases<KeyCase>;
+
+TEST_P(KeyEndsTheRun, AfterTheCurrentBlock) {
+  const KeyCase& c = GetParam();
+  const std::string title = c.script.rfind("take", 0) == 0 ? "" : std::string("take 1 key ") + kEnter + "\n";
+  RunScript(title + c.script + "\nexit 0 dump END.BIN\n" + kSkipPauses);
+  EXPECT_EQ(run_.status, 0) << run_.log;
+  EXPECT_EQ(run_.Pauses().size(), c.blocks);
+  const dos::Screen end = Dumped("END.BIN");
+  EXPECT_EQ(Differences(end, "goodbye"), "");
+  EXPECT_EQ(end.column, 1);
+  EXPECT_EQ(end.row, 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dos, KeyEndsTheRun,
+                         testing::Values(KeyCase{"DuringBlock1", "pause 1 key " + std::string(kSpace), 1},
+                                         KeyCase{"DuringBlock3", "pause 3 key " + std::string(kSpace), 3},
+                                         // The scan code it leaves waiting ends the run after one block.
+                                         KeyCase{"F1AtTheTitle", std::string("take 1 key ") + kF1, 1},
+                                         KeyCase{"CtrlCIsAKeyLikeAnyOther",
+                                                 std::string("take 1 key ") + kCtrlC + "\npause 2 key " + kCtrlC, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl-Break, given as the BIOS gives it: "^C" and a line end at the cursor
 // of the next write statement or key take, and status 255.
-TEST_F(DosProgram, CtrlBreakEndsTheProgramWithStatus255) {
-  struct Case {
-    const char* name;
-    const char* script;
-    int column, row;     // where "^C" is written
-    std::uint8_t color;  // in the current colour; 0: the block's
-    int blocks;          // the full blocks left on the screen
-  } cases[] = {
-      {"at the title", "take 1 break", 53, 21, 13, 8},
-      {"during a pause: the erase's first row, then ^C", "take 1 key 1C0D\npause 1 break", 0, 0, 0, 10},
-      {"between blocks: the goodbye line, then ^C", "take 1 key 1C0D\ntest 2 break", 1, 2, 14, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunScript(std::string(c.script) + "\npause 1 dump BLOCK.BIN\nexit 0 dump END.BIN\n" + kSkipPauses);
-    EXPECT_EQ(run_.status, 255) << run_.log;
-    const dos::Screen end = Dumped("END.BIN");
-    int column = c.column, row = c.row, blocks = 0;
-    std::uint8_t color = c.color;
-    if (column == 0) {  // right after the block's top row, in its colour
-      const dos::Screen block = Dumped("BLOCK.BIN");
-      for (int r = 1; r <= 25 && column == 0; ++r)
-        for (int cc = 1; cc <= 80; ++cc)
-          if (block.Code(cc, r) == kFullBlock) {
-            column = cc + 5;
-            row = r;
-            color = block.Attribute(cc, r);
-            break;
-          }
+struct BreakCase {
+  const char* name;
+  const char* script;
+  int column, row;     // where "^C" is written; 0: after the block's top row
+  std::uint8_t color;  // in the current colour; 0: the block's
+  int blocks;          // the full blocks left on the screen
+};
+
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+
+using CtrlBreak = DosCases<BreakCase>;
+
+TEST_P(CtrlBreak, EndsTheProgramWithStatus255) {
+  const BreakCase& c = GetParam();
+  RunScript(std::string(c.script) + "\npause 1 dump BLOCK.BIN\nexit 0 dump END.BIN\n" + kSkipPauses);
+  EXPECT_EQ(run_.status, 255) << run_.log;
+  const dos::Screen end = Dumped("END.BIN");
+  int column = c.column, row = c.row, blocks = 0;
+  std::uint8_t color = c.color;
+  if (column == 0) {
+    const dos::Screen block = Dumped("BLOCK.BIN");
+    for (int i = 0; i < 2000 && column == 0; ++i) {
+      if (static_cast<std::uint8_t>(block.words[i]) != kFullBlock) continue;
+      column = i % 80 + 1 + 5;  // after the top row's five cells
+      row = i / 80 + 1;
+      color = static_cast<std::uint8_t>(block.words[i] >> 8);
     }
-    for (int r = 1; r <= 25; ++r)
-      for (int cc = 1; cc <= 80; ++cc) blocks += end.Code(cc, r) == kFullBlock;
-    EXPECT_EQ(blocks, c.blocks);
-    EXPECT_EQ(end.Code(column, row), '^');
-    EXPECT_EQ(end.Code(column + 1, row), 'C');
-    EXPECT_EQ(end.Attribute(column, row), color);
-    EXPECT_EQ(end.Attribute(column + 1, row), color);
-    EXPECT_EQ(end.column, 1);
-    EXPECT_EQ(end.row, row + 1);
-    if (!HasFailure()) run_.Remove();
   }
+  for (int r = 1; r <= 25; ++r)
+    for (int cc = 1; cc <= 80; ++cc) blocks += end.Code(cc, r) == kFullBlock;
+  EXPECT_EQ(blocks, c.blocks);
+  EXPECT_EQ(end.Code(column, row), '^');
+  EXPECT_EQ(end.Code(column + 1, row), 'C');
+  EXPECT_EQ(end.Attribute(column, row), color);
+  EXPECT_EQ(end.Attribute(column + 1, row), color);
+  EXPECT_EQ(end.column, 1);
+  EXPECT_EQ(end.row, row + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dos, CtrlBreak,
+                         testing::Values(BreakCase{"AtTheTitle", "take 1 break", 53, 21, 13, 8},
+                                         // The erase's first row is drawn, then "^C" after it, in the block's colour.
+                                         BreakCase{"DuringAPause", "take 1 key 1C0D\npause 1 break", 0, 0, 0, 10},
+                                         // The goodbye line is drawn, then "^C" on row 2, in yellow.
+                                         BreakCase{"BetweenBlocks", "take 1 key 1C0D\ntest 2 break", 1, 2, 14, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A long run with the waits skipped: block n asks for
 // max(100, 2500 - 100 * (n / 10)) ms, within a tick (a tick may come between
