@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 PREFIX ?=
 DESTDIR ?=
 
-.PHONY: all build configure play test deps clean sanitize fuzz install uninstall package bench pictures format format-check
+.PHONY: all build configure play test deps clean sanitize fuzz install uninstall package bench pictures format format-check dos dos-deps
 
 all: build
 
@@ -28,6 +28,7 @@ deps:
 # Every test, then all of them again under AddressSanitizer and UBSan, then
 # the key reader's fuzzer for a short while.
 test: deps
+	@./tools/install-dos-deps
 	$(MAKE) format-check
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j4
@@ -90,3 +91,14 @@ format-check:
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+
+# The DOS program: $(DOS_BUILD)/QUORV.COM, from the same sources with Debian's
+# g++ in its 16-bit mode. The tests run it in dosbox (tests/dos, in `make test`).
+DOS_BUILD ?= build-dos
+dos: dos-deps
+	cmake -S . -B $(DOS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/console/dos/toolchain.cmake
+	cmake --build $(DOS_BUILD)
+	@ls -l $(DOS_BUILD)/QUORV.COM
+
+dos-deps:
+	@./tools/install-dos-deps

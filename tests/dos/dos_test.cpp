@@ -99,7 +99,15 @@ class DosRun {
   dos::Screen Dumped(const std::string& file) {
     const auto screen = run_.Dump(file);
     if (!screen) ADD_FAILURE() << file << " was not written; dosbox said:\n" << run_.log;
-    return screen.value_or(dos::Screen{std::vector<std::uint16_t>(2000), 0, 0, 0});
+    return screen.value_or(dos::Screen{std::vector<std::uint16_t>(2000), 0, 0, 0, false});
+  }
+
+  // The program put back the vectors of int 1Bh and 23h that it found.
+  void ExpectVectorsGivenBack() {
+    const std::vector<std::uint32_t> v = run_.Vectors();
+    ASSERT_EQ(v.size(), 4u) << run_.log;
+    EXPECT_EQ(v[1], v[0]) << "int 1Bh";
+    EXPECT_EQ(v[3], v[2]) << "int 23h";
   }
 
   dos::Run run_;
@@ -141,6 +149,7 @@ TEST_P(TitleScreen, IsTheGoldenPictureOnTheBackgroundFoundAtTheStart) {
             "\n" + kSkipPauses);
   const dos::Screen title = Dumped("TITLE.BIN");
   EXPECT_EQ(Differences(title, "title", GetParam().background), "");
+  EXPECT_TRUE(title.blinkMode);
   EXPECT_EQ(title.column, 53);
   EXPECT_EQ(title.row, 21);
   EXPECT_EQ(run_.status, 0) << run_.log;
@@ -148,7 +157,10 @@ TEST_P(TitleScreen, IsTheGoldenPictureOnTheBackgroundFoundAtTheStart) {
 
 INSTANTIATE_TEST_SUITE_P(Dos, TitleScreen,
                          testing::Values(Start{"OnBlack", "", 0}, Start{"OnBlue", "load 0 paint 17\n", 1},
-                                         Start{"OnRed", "load 0 paint 4E\n", 4}),
+                                         Start{"OnRed", "load 0 paint 4E\n", 4},
+                                         // Mode 3 is set, which blanks the screen in light gray on black.
+                                         Start{"InMode1", "load 0 mode 1\n", 0},
+                                         Start{"WithBrightBackgrounds", "load 0 blink 0\n", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The block's 15 cells during its pause: a 5 x 3 rectangle of full blocks in
@@ -200,6 +212,7 @@ TEST_P(KeyEndsTheRun, AfterTheCurrentBlock) {
   EXPECT_EQ(Differences(end, "goodbye"), "");
   EXPECT_EQ(end.column, 1);
   EXPECT_EQ(end.row, 4);
+  ExpectVectorsGivenBack();
 }
 
 INSTANTIATE_TEST_SUITE_P(Dos, KeyEndsTheRun,
@@ -250,6 +263,7 @@ TEST_P(CtrlBreak, EndsTheProgramWithStatus255) {
   EXPECT_EQ(end.Attribute(column + 1, row), color);
   EXPECT_EQ(end.column, 1);
   EXPECT_EQ(end.row, row + 1);
+  ExpectVectorsGivenBack();
 }
 
 INSTANTIATE_TEST_SUITE_P(Dos, CtrlBreak,

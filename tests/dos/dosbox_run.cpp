@@ -107,7 +107,7 @@ Run RunProgram(const std::string& script, int timeoutSeconds) {
 
 std::optional<Screen> Run::Dump(const std::string& file) const {
   const std::string bytes = ReadFile(fs::path(dir) / file);
-  if (bytes.size() != 4006) return std::nullopt;
+  if (bytes.size() != 4007) return std::nullopt;
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
   Screen screen;
   for (std::size_t i = 0; i < 2000; ++i)
@@ -115,6 +115,7 @@ std::optional<Screen> Run::Dump(const std::string& file) const {
   screen.column = byte(4000) + 1;
   screen.row = byte(4001) + 1;
   screen.ticks = byte(4002) | byte(4003) << 8 | byte(4004) << 16 | static_cast<std::uint32_t>(byte(4005)) << 24;
+  screen.blinkMode = (byte(4006) & 0x20) != 0;
   return screen;
 }
 
@@ -123,8 +124,12 @@ void Run::Remove() const {
   fs::remove_all(top, ignored);
 }
 
-std::vector<std::uint32_t> Run::Pauses() const {
-  const std::string bytes = ReadFile(fs::path(dir) / "PAUSES.BIN");
+std::vector<std::uint32_t> Run::Vectors() const { return Words32("VECTORS.BIN"); }
+
+std::vector<std::uint32_t> Run::Pauses() const { return Words32("PAUSES.BIN"); }
+
+std::vector<std::uint32_t> Run::Words32(const std::string& file) const {
+  const std::string bytes = ReadFile(fs::path(dir) / file);
   std::vector<std::uint32_t> pauses;
   for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
     std::uint32_t value = 0;

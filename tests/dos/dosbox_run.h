@@ -17,6 +17,7 @@ struct Screen {
   int column = 0;                    // the cursor, from 1
   int row = 0;
   std::uint32_t ticks = 0;  // the BIOS's count, 18.2 a second
+  bool blinkMode = false;   // attribute bit 7 blinks, rather than brightening the background
 
   std::uint8_t Code(int c, int r) const { return static_cast<std::uint8_t>(words[(r - 1) * 80 + c - 1]); }
   std::uint8_t Attribute(int c, int r) const { return static_cast<std::uint8_t>(words[(r - 1) * 80 + c - 1] >> 8); }
@@ -31,7 +32,11 @@ struct Run {
   std::optional<Screen> Dump(const std::string& file) const;
   // The microseconds the program asked of each BIOS wait, in order.
   std::vector<std::uint32_t> Pauses() const;
-  void Remove() const;  // the run's directory and all in it
+  // The int 1Bh and 23h vectors when the helper was loaded and when the
+  // program exited, as segment:offset: {1Bh before, 1Bh after, 23h before, 23h after}.
+  std::vector<std::uint32_t> Vectors() const;
+  void Remove() const;                                                // the run's directory and all in it
+  std::vector<std::uint32_t> Words32(const std::string& file) const;  // little-endian
 };
 
 // dosbox and both programs are there to run.

@@ -10,6 +10,10 @@
 //   COUNT   the event's number, from 1, or * for every one
 //   ACTION  dump FILE | key WORD (hex: scan code, character) | break | skip
 //           | paint ATTRIBUTE (hex: every cell of the screen, at load)
+//           | mode MODE (hex: the BIOS video mode, at load)
+//           | blink 0 or 1 (attribute bit 7 as a bright background, or blink)
+// At the exit it also writes VECTORS.BIN: the int 1Bh vector at its load and
+// at the exit, then the same of int 23h.
 #include <stdint.h>
 
 #include "console/dos/bios.h"
@@ -20,7 +24,7 @@ namespace {
 
 using namespace console::dos;
 
-enum class Do : uint8_t { Dump, Key, Break, Skip, Paint };
+enum class Do : uint8_t { Dump, Key, Break, Skip, Paint, Mode, Blink };
 
 struct Action {
   uint8_t kind;
@@ -39,6 +43,7 @@ int gActionCount = 0;
 uint16_t gSeen[5];              // calls of each kind so far
 uint32_t gPauses[kMostPauses];  // the microseconds asked, pause by pause
 uint16_t gPauseCount = 0;
+FarPointer gVectors[4];  // int 1Bh at the load and at the exit, then int 23h
 
 // ---------------------------------------------------------------- the PC
 
@@ -80,14 +85,21 @@ void SetTicks(uint32_t ticks) {
   Poke16(0x40, 0x6E, static_cast<uint16_t>(ticks >> 16));
 }
 
-// The 4000 bytes of the text screen, the cursor's column and row (from 0)
-// and the tick count.
+// The 4000 bytes of the text screen, the cursor's column and row (from 0),
+// the tick count and the BIOS's copy of the mode control register (bit 5:
+// attribute bit 7 blinks).
 struct Dump {
   uint16_t cells[80 * 25];
   uint8_t column;
   uint8_t row;
   uint32_t ticks;
+  uint8_t modeControl;
 } __attribute__((packed));
+
+void SetBlink(uint8_t on) {
+  uint16_t ax = 0x1003, bx = on;
+  asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "ecx", "edx", "esi", "edi", "cc", "memory");
+}
 
 Dump gDump;
 
@@ -97,6 +109,7 @@ void WriteDump(const char* file) {
   gDump.column = static_cast<uint8_t>(cursor);
   gDump.row = static_cast<uint8_t>(cursor >> 8);
   gDump.ticks = Ticks();
+  gDump.modeControl = static_cast<uint8_t>(Peek16(0x40, 0x65));
   WriteWholeFile(file, &gDump, sizeof gDump);
 }
 
@@ -155,7 +168,7 @@ uint16_t Number(const char* text, int base) {
 
 void Parse(const char* text, int size) {
   static const char* const kKinds[] = {"load", "take", "test", "pause", "exit"};
-  static const char* const kWhat[] = {"dump", "key", "break", "skip", "paint"};
+  static const char* const kWhat[] = {"dump", "key", "break", "skip", "paint", "mode", "blink"};
   Reader in{text, text + size};
   while (in.at < in.end && gActionCount < kMostActions) {
     char kind[13], count[13], what[13], argument[13] = "";
@@ -165,7 +178,7 @@ void Parse(const char* text, int size) {
       bool known = false, done = false;
       for (uint8_t k = 0; k < 5; ++k)
         if (Same(kind, kKinds[k])) a.kind = k, known = true;
-      for (uint8_t w = 0; w < 5; ++w)
+      for (uint8_t w = 0; w < 7; ++w)
         if (Same(what, kWhat[w])) a.what = static_cast<Do>(w), done = true;
       a.count = Same(count, "*") ? 0 : Number(count, 10);
       a.word = Number(argument, 16);
@@ -182,6 +195,8 @@ bool Run(const Action& a, uint32_t cx, uint32_t dx) {
     case Do::Key: TypeKey(a.word); return false;
     case Do::Break: GiveBreak(); return false;
     case Do::Paint: Paint(static_cast<uint8_t>(a.word)); return false;
+    case Do::Mode: BiosSetVideoMode(static_cast<uint8_t>(a.word)); return false;
+    case Do::Blink: SetBlink(static_cast<uint8_t>(a.word)); return false;
     case Do::Skip: Skip((cx & 0xFFFF) << 16 | (dx & 0xFFFF)); return true;
   }
   return false;
@@ -197,7 +212,12 @@ extern "C" bool HelperEvent(uint32_t kind, uint32_t, uint32_t cx, uint32_t dx) {
     const Action& a = gActions[i];
     if (a.kind == kind && (a.count == 0 || a.count == n || kind == kExit)) skipped |= Run(a, cx, dx);
   }
-  if (kind == kExit) WriteWholeFile("PAUSES.BIN", gPauses, static_cast<uint16_t>(gPauseCount * 4));
+  if (kind == kExit) {
+    WriteWholeFile("PAUSES.BIN", gPauses, static_cast<uint16_t>(gPauseCount * 4));
+    gVectors[1] = DosVector(0x1B);
+    gVectors[3] = DosVector(0x23);
+    WriteWholeFile("VECTORS.BIN", gVectors, sizeof gVectors);
+  }
   return kind == kPause && skipped;
 }
 
@@ -217,6 +237,8 @@ int main() {
   for (int i = 0; i < gActionCount; ++i)
     if (gActions[i].kind == kLoad) Run(gActions[i], 0, 0);
 
+  gVectors[0] = DosVector(0x1B);
+  gVectors[2] = DosVector(0x23);
   const uint16_t cs = CodeSegment();
   gOld15 = DosVector(0x15);
   gOld16 = DosVector(0x16);
