@@ -126,6 +126,39 @@ inline uint32_t SaveFlagsAndDisable() {
 
 inline void RestoreFlags(uint32_t flags) { asm volatile("pushl %0\n\tpopfl" : : "r"(flags) : "memory", "cc"); }
 
+// The tick count and how far the timer chip (channel 0, 1.193182 MHz) has
+// come into the tick, in its cycles 0 to 65535; 0 where the chip does not
+// say (an 8253 has no read-back, or a mode other than the BIOS's).
+struct TimerReading {
+  uint32_t ticks;
+  uint16_t cycles;
+};
+
+inline TimerReading ReadTimer() {
+  const uint32_t flags = SaveFlagsAndDisable();
+  OutByte(0x43, 0xC2);  // read back channel 0: its status, then its count
+  const uint8_t status = InByte(0x40);
+  const uint8_t low = InByte(0x40);
+  const uint8_t high = InByte(0x40);
+  uint32_t ticks = BiosTicks();
+  OutByte(0x20, 0x0A);  // the interrupt controller's requests waiting
+  const bool tickWaiting = (InByte(0x20) & 1) != 0;
+  RestoreFlags(flags);
+
+  const uint32_t count = (low | high << 8) == 0 ? 0x10000u : uint32_t(low | high << 8);
+  uint32_t cycles = 0;
+  switch ((status >> 1) & 7) {
+    case 3:  // square wave: counts down by 2 twice a tick, the output high in the first half
+      cycles = (0x10000u - count) / 2 + ((status & 0x80) ? 0 : 0x8000u);
+      break;
+    case 2: cycles = 0x10000u - count; break;
+    default: break;
+  }
+  // The chip started a new tick that the BIOS has not yet counted.
+  if (tickWaiting && cycles < 0x8000u) ++ticks;
+  return {ticks, static_cast<uint16_t>(cycles)};
+}
+
 // Sleeps until the next interrupt (the timer's tick at the latest).
 inline void Halt() { asm volatile("sti\n\thlt" : : : "memory"); }
 

@@ -1,6 +1,6 @@
 // The console on DOS, as the PC gives it: the model's cells straight into the
 // text screen at B800:0000, the keys through the BIOS keyboard services, the
-// pause through the BIOS wait finished on the timer's tick, and Ctrl-Break
+// pause through the BIOS wait finished on the PC's timer, and Ctrl-Break
 // through int 1Bh and int 23h.
 #include <stdint.h>
 #include <string.h>
@@ -85,9 +85,11 @@ class DosScreen final : public Platform {
     const Nanos left = deadline - clock_.Now();
     if (left <= 0) return Wake::Deadline;
     // The BIOS wait may run short (dosbox's by about 2 %), and not every BIOS
-    // has one: the rest is waited out on the timer's tick.
+    // has one: the rest is waited out on the timer.
     BiosWait(static_cast<uint32_t>(left / 1000));
-    while (clock_.Now() < deadline) Halt();
+    for (Nanos now = clock_.Now(); now < deadline; now = clock_.Now()) {
+      if (deadline - now > kTickNanos) Halt();  // the last tick is waited out on the chip's count
+    }
     return Wake::Deadline;
   }
 

@@ -5,15 +5,20 @@
 namespace console::dos {
 
 Nanos PcClock::Now() {
-  const uint32_t ticks = BiosTicks();
+  const TimerReading now = ReadTimer();
   if (!started_) {
     started_ = true;
-    first_ = last_ = ticks;
+    first_ = last_ = now.ticks;
   }
-  if (ticks < last_) ++days_;  // midnight
-  last_ = ticks;
-  const int64_t elapsed = days_ * kTicksPerDay + ticks - first_;
-  return elapsed * kTickNanos;
+  if (now.ticks < last_) ++days_;  // midnight
+  last_ = now.ticks;
+  const int64_t cycles = (days_ * kTicksPerDay + now.ticks - first_) * 65536 + now.cycles;
+  // 838.0965 ns a cycle, as 3432843 / 4096: no 64-bit division.
+  const Nanos at = cycles * 3432843 / 4096;
+  // A reading between the chip's new tick and the BIOS's count of it never
+  // takes the clock back.
+  if (at > latest_) latest_ = at;
+  return latest_;
 }
 
 }  // namespace console::dos

@@ -1,5 +1,6 @@
 // The PC's own timer as a monotonic clock: the BIOS's tick count (18.2 Hz,
-// back to 0 at midnight), counted on across midnight.
+// back to 0 at midnight), counted on across midnight, and the timer chip's
+// count within the tick for finer steps.
 #pragma once
 
 #include <stdint.h>
@@ -14,7 +15,7 @@ inline constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 class PcClock {
  public:
-  // The start of the current tick, in nanoseconds since the first call.
+  // Nanoseconds since the first call.
   Nanos Now();
 
  private:
@@ -22,6 +23,7 @@ class PcClock {
   uint32_t first_ = 0;
   uint32_t last_ = 0;
   int64_t days_ = 0;
+  Nanos latest_ = 0;
 };
 
 }  // namespace console::dos

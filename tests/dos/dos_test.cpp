@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr double kTickMs = 54.925439;
 constexpr std::uint8_t kFullBlock = 219;
 
 // Keys as the BIOS gives them: scan code, then character.
@@ -99,7 +98,7 @@ class DosRun {
   dos::Screen Dumped(const std::string& file) {
     const auto screen = run_.Dump(file);
     if (!screen) ADD_FAILURE() << file << " was not written; dosbox said:\n" << run_.log;
-    return screen.value_or(dos::Screen{std::vector<std::uint16_t>(2000), 0, 0, 0, false});
+    return screen.value_or(dos::Screen{std::vector<std::uint16_t>(2000), 0, 0, 0, false, 0});
   }
 
   // The program put back the vectors of int 1Bh and 23h that it found.
@@ -274,9 +273,8 @@ INSTANTIATE_TEST_SUITE_P(Dos, CtrlBreak,
                                          BreakCase{"BetweenBlocks", "take 1 key 1C0D\ntest 2 break", 1, 2, 14, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A long run with the waits skipped: block n asks for
-// max(100, 2500 - 100 * (n / 10)) ms, within a tick (a tick may come between
-// the pause's start and the BIOS call).
+// A long run with the waits skipped: block n asks the BIOS to wait
+// max(100, 2500 - 100 * (n / 10)) ms, less the moment since the pause began.
 TEST_F(DosProgram, PacingOfALongRun) {
   constexpr int kBlocks = 250;
   RunScript(std::string("take 1 key ") + kEnter + "\npause " + std::to_string(kBlocks) + " key " + kSpace + "\n" +
@@ -288,7 +286,7 @@ TEST_F(DosProgram, PacingOfALongRun) {
   for (int n = 1; n <= kBlocks; ++n) {
     const double want = std::max(100, 2500 - 100 * (n / 10)) * 1000.0;
     EXPECT_LE(pauses[n - 1], want) << "block " << n;
-    EXPECT_GE(pauses[n - 1], want - kTickMs * 1000 - 1) << "block " << n;
+    EXPECT_GT(pauses[n - 1], want - 1000) << "block " << n;
   }
 }
 
@@ -298,7 +296,7 @@ TEST_F(DosProgram, PauseIsNeverShorterThanAsked) {
   RunScript(std::string("take 1 key ") + kEnter + "\npause 1 dump BEFORE.BIN\npause 1 key " + kSpace +
             "\ntest 2 dump AFTER.BIN\n");
   EXPECT_EQ(run_.status, 0) << run_.log;
-  const double timerMs = (Dumped("AFTER.BIN").ticks - Dumped("BEFORE.BIN").ticks) * kTickMs;
+  const double timerMs = Dumped("AFTER.BIN").Ms() - Dumped("BEFORE.BIN").Ms();
   EXPECT_GE(timerMs, 2500);
   EXPECT_GE(run_.seconds, 2.5);
   RecordProperty("timer_ms", std::to_string(timerMs));

@@ -107,7 +107,7 @@ Run RunProgram(const std::string& script, int timeoutSeconds) {
 
 std::optional<Screen> Run::Dump(const std::string& file) const {
   const std::string bytes = ReadFile(fs::path(dir) / file);
-  if (bytes.size() != 4007) return std::nullopt;
+  if (bytes.size() != 4009) return std::nullopt;
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
   Screen screen;
   for (std::size_t i = 0; i < 2000; ++i)
@@ -116,6 +116,7 @@ std::optional<Screen> Run::Dump(const std::string& file) const {
   screen.row = byte(4001) + 1;
   screen.ticks = byte(4002) | byte(4003) << 8 | byte(4004) << 16 | static_cast<std::uint32_t>(byte(4005)) << 24;
   screen.blinkMode = (byte(4006) & 0x20) != 0;
+  screen.cycles = static_cast<std::uint16_t>(byte(4007) | byte(4008) << 8);
   return screen;
 }
 

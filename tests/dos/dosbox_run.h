@@ -16,8 +16,12 @@ struct Screen {
   std::vector<std::uint16_t> words;  // 80 x 25: the code, then the attribute
   int column = 0;                    // the cursor, from 1
   int row = 0;
-  std::uint32_t ticks = 0;  // the BIOS's count, 18.2 a second
-  bool blinkMode = false;   // attribute bit 7 blinks, rather than brightening the background
+  std::uint32_t ticks = 0;   // the BIOS's count, 18.2 a second
+  bool blinkMode = false;    // attribute bit 7 blinks, rather than brightening the background
+  std::uint16_t cycles = 0;  // the timer chip's 1.193182 MHz cycles into the tick
+
+  // On the PC's timer, in milliseconds from some time before.
+  double Ms() const { return (ticks * 65536.0 + cycles) / 1193.182; }
 
   std::uint8_t Code(int c, int r) const { return static_cast<std::uint8_t>(words[(r - 1) * 80 + c - 1]); }
   std::uint8_t Attribute(int c, int r) const { return static_cast<std::uint8_t>(words[(r - 1) * 80 + c - 1] >> 8); }

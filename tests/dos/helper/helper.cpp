@@ -86,14 +86,15 @@ void SetTicks(uint32_t ticks) {
 }
 
 // The 4000 bytes of the text screen, the cursor's column and row (from 0),
-// the tick count and the BIOS's copy of the mode control register (bit 5:
-// attribute bit 7 blinks).
+// the tick count, the BIOS's copy of the mode control register (bit 5:
+// attribute bit 7 blinks) and the timer chip's cycles into the tick.
 struct Dump {
   uint16_t cells[80 * 25];
   uint8_t column;
   uint8_t row;
   uint32_t ticks;
   uint8_t modeControl;
+  uint16_t cycles;
 } __attribute__((packed));
 
 void SetBlink(uint8_t on) {
@@ -108,7 +109,9 @@ void WriteDump(const char* file) {
   const uint16_t cursor = Peek16(0x40, 0x50);
   gDump.column = static_cast<uint8_t>(cursor);
   gDump.row = static_cast<uint8_t>(cursor >> 8);
-  gDump.ticks = Ticks();
+  const TimerReading timer = ReadTimer();
+  gDump.ticks = timer.ticks;
+  gDump.cycles = timer.cycles;
   gDump.modeControl = static_cast<uint8_t>(Peek16(0x40, 0x65));
   WriteWholeFile(file, &gDump, sizeof gDump);
 }
