@@ -203,8 +203,7 @@ using KeyEndsTheRun = DosCases<KeyCase>;
 
 TEST_P(KeyEndsTheRun, AfterTheCurrentBlock) {
   const KeyCase& c = GetParam();
-  const std::string title = c.script.rfind("take", 0) == 0 ? "" : std::string("take 1 key ") + kEnter + "\n";
-  RunScript(title + c.script + "\nexit 0 dump END.BIN\n" + kSkipPauses);
+  RunScript(c.script + "\nexit 0 dump END.BIN\n" + kSkipPauses);
   EXPECT_EQ(run_.status, 0) << run_.log;
   EXPECT_EQ(run_.Pauses().size(), c.blocks);
   const dos::Screen end = Dumped("END.BIN");
@@ -214,13 +213,18 @@ TEST_P(KeyEndsTheRun, AfterTheCurrentBlock) {
   ExpectVectorsGivenBack();
 }
 
+const std::string kStart = std::string("take 1 key ") + kEnter + "\n";
+
 INSTANTIATE_TEST_SUITE_P(Dos, KeyEndsTheRun,
-                         testing::Values(KeyCase{"DuringBlock1", "pause 1 key " + std::string(kSpace), 1},
-                                         KeyCase{"DuringBlock3", "pause 3 key " + std::string(kSpace), 3},
+                         testing::Values(KeyCase{"DuringBlock1", kStart + "pause 1 key " + kSpace, 1},
+                                         KeyCase{"DuringBlock3", kStart + "pause 3 key " + kSpace, 3},
                                          // The scan code it leaves waiting ends the run after one block.
                                          KeyCase{"F1AtTheTitle", std::string("take 1 key ") + kF1, 1},
                                          KeyCase{"CtrlCIsAKeyLikeAnyOther",
-                                                 std::string("take 1 key ") + kCtrlC + "\npause 2 key " + kCtrlC, 2}),
+                                                 std::string("take 1 key ") + kCtrlC + "\npause 2 key " + kCtrlC, 2},
+                                         // Typed before the program started: the title takes it at once.
+                                         KeyCase{"TypedBeforeTheStart",
+                                                 std::string("load 0 key ") + kEnter + "\npause 2 key " + kSpace, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl-Break, given as the BIOS gives it: "^C" and a line end at the cursor
