@@ -277,6 +277,25 @@ INSTANTIATE_TEST_SUITE_P(Dos, CtrlBreak,
                                          BreakCase{"BetweenBlocks", "take 1 key 1C0D\ntest 2 break", 1, 2, 14, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The console alone: a start on a screen in white on blue clears nothing,
+// the glyph written takes the blue, and each code 7 rings the BIOS's bell once.
+TEST_F(DosProgram, ConsoleKeepsTheScreenItStartsOnAndRingsEachBell) {
+  run_ = dos::RunProgram("load 0 paint 1F\nexit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_PROBE);
+  EXPECT_EQ(run_.status, 0) << run_.log;
+  const dos::Screen end = Dumped("END.BIN");
+  int changed = 0;
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) changed += !(c == 5 && r == 5) && end.words[(r - 1) * 80 + c - 1] != 0x1F20;
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(end.Code(5, 5), 'A');
+  EXPECT_EQ(end.Attribute(5, 5), 0x1C);
+  EXPECT_EQ(end.column, 6);
+  EXPECT_EQ(end.row, 5);
+  const std::vector<std::uint16_t> calls = run_.Calls();
+  ASSERT_EQ(calls.size(), 6u);
+  EXPECT_EQ(calls[5], 4) << "bells";
+}
+
 // A long run with the waits skipped: block n asks the BIOS to wait
 // max(100, 2500 - 100 * (n / 10)) ms, less the moment since the pause began.
 TEST_F(DosProgram, PacingOfALongRun) {

@@ -49,7 +49,8 @@ std::string Config(const fs::path& drive) {
 }  // namespace
 
 bool CanRun(std::string* why) {
-  for (const char* path : {QUORVANTELIS_DOSBOX, QUORVANTELIS_DOS_PROGRAM, QUORVANTELIS_DOS_HELPER}) {
+  for (const char* path :
+       {QUORVANTELIS_DOSBOX, QUORVANTELIS_DOS_PROGRAM, QUORVANTELIS_DOS_HELPER, QUORVANTELIS_DOS_PROBE}) {
     if (!fs::exists(path)) {
       *why = std::string("not there: ") + path;
       return false;
@@ -58,12 +59,12 @@ bool CanRun(std::string* why) {
   return true;
 }
 
-Run RunProgram(const std::string& script, int timeoutSeconds) {
+Run RunProgram(const std::string& script, int timeoutSeconds, const std::string& program) {
   std::string pattern = (fs::temp_directory_path() / "quorv-dos-XXXXXX").string();
   const fs::path dir = mkdtemp(pattern.data());
   const fs::path drive = dir / "c";
   fs::create_directory(drive);
-  fs::copy_file(QUORVANTELIS_DOS_PROGRAM, drive / "QUORV.COM");
+  fs::copy_file(program, drive / "QUORV.COM");
   fs::copy_file(QUORVANTELIS_DOS_HELPER, drive / "QHELP.COM");
   WriteFile(drive / "SCRIPT.TXT", script);
   WriteFile(drive / "RUN.BAT", BatchFile());
@@ -128,6 +129,15 @@ void Run::Remove() const {
 std::vector<std::uint32_t> Run::Vectors() const { return Words32("VECTORS.BIN"); }
 
 std::vector<std::uint32_t> Run::Pauses() const { return Words32("PAUSES.BIN"); }
+
+std::vector<std::uint16_t> Run::Calls() const {
+  const std::string bytes = ReadFile(fs::path(dir) / "CALLS.BIN");
+  std::vector<std::uint16_t> calls;
+  for (std::size_t i = 0; i + 2 <= bytes.size(); i += 2)
+    calls.push_back(
+        static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[i]) | static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+  return calls;
+}
 
 std::vector<std::uint32_t> Run::Words32(const std::string& file) const {
   const std::string bytes = ReadFile(fs::path(dir) / file);

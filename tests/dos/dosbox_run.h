@@ -39,6 +39,8 @@ struct Run {
   // The int 1Bh and 23h vectors when the helper was loaded and when the
   // program exited, as segment:offset: {1Bh before, 1Bh after, 23h before, 23h after}.
   std::vector<std::uint32_t> Vectors() const;
+  // How many calls of each kind the helper saw: load, take, test, pause, exit, bell.
+  std::vector<std::uint16_t> Calls() const;
   void Remove() const;                                                // the run's directory and all in it
   std::vector<std::uint32_t> Words32(const std::string& file) const;  // little-endian
 };
@@ -46,7 +48,9 @@ struct Run {
 // dosbox and both programs are there to run.
 bool CanRun(std::string* why);
 
-// Runs the program with the helper's script (one action a line).
-Run RunProgram(const std::string& script, int timeoutSeconds = 30);
+// Runs the program (QUORV.COM, or another of the DOS build) with the
+// helper's script, one action a line.
+Run RunProgram(const std::string& script, int timeoutSeconds = 30,
+               const std::string& program = QUORVANTELIS_DOS_PROGRAM);
 
 }  // namespace dos

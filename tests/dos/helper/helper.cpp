@@ -13,7 +13,8 @@
 //           | mode MODE (hex: the BIOS video mode, at load)
 //           | blink 0 or 1 (attribute bit 7 as a bright background, or blink)
 // At the exit it also writes VECTORS.BIN: the int 1Bh vector at its load and
-// at the exit, then the same of int 23h.
+// at the exit, then the same of int 23h; and CALLS.BIN: how many calls of
+// each kind it saw (16-bit counts: load, take, test, pause, exit, bell).
 #include <stdint.h>
 
 #include "console/dos/bios.h"
@@ -40,7 +41,7 @@ constexpr uint8_t kLoad = 0;  // before kTake
 
 Action gActions[kMostActions];
 int gActionCount = 0;
-uint16_t gSeen[5];              // calls of each kind so far
+uint16_t gSeen[6];              // calls of each kind so far
 uint32_t gPauses[kMostPauses];  // the microseconds asked, pause by pause
 uint16_t gPauseCount = 0;
 FarPointer gVectors[4];  // int 1Bh at the load and at the exit, then int 23h
@@ -220,6 +221,7 @@ extern "C" bool HelperEvent(uint32_t kind, uint32_t, uint32_t cx, uint32_t dx) {
     gVectors[1] = DosVector(0x1B);
     gVectors[3] = DosVector(0x23);
     WriteWholeFile("VECTORS.BIN", gVectors, sizeof gVectors);
+    WriteWholeFile("CALLS.BIN", gSeen, sizeof gSeen);
   }
   return kind == kPause && skipped;
 }
@@ -243,9 +245,11 @@ int main() {
   gVectors[0] = DosVector(0x1B);
   gVectors[2] = DosVector(0x23);
   const uint16_t cs = CodeSegment();
+  gOld10 = DosVector(0x10);
   gOld15 = DosVector(0x15);
   gOld16 = DosVector(0x16);
   gOld21 = DosVector(0x21);
+  DosSetVector(0x10, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt10)), cs});
   DosSetVector(0x15, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt15)), cs});
   DosSetVector(0x16, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt16)), cs});
   DosSetVector(0x21, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt21)), cs});

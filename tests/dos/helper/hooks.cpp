@@ -1,4 +1,4 @@
-// The helper's hooks on int 15h, 16h and 21h. -m16 code calls with 32-bit
+// The helper's hooks on int 10h, 15h, 16h and 21h. -m16 code calls with 32-bit
 // addresses and expects SS = DS = ES, so each hook is a small stub: the calls
 // the helper watches run HelperEvent on the helper's own stack and segments,
 // with interrupts on; every other call goes straight on to the old handler
@@ -6,6 +6,7 @@
 #include "tests/dos/helper/hooks.h"
 
 extern "C" {
+console::dos::FarPointer gOld10;
 console::dos::FarPointer gOld15;
 console::dos::FarPointer gOld16;
 console::dos::FarPointer gOld21;
@@ -51,6 +52,16 @@ HelperRunEvent:
   popw %ds
   popal
   retw
+
+  .globl HelperInt10
+HelperInt10:
+  cmpw $0x0E07, %ax
+  je 1f
+  ljmp *%cs:gOld10
+1:
+  movb $5, %cs:gHelperKind
+  callw HelperRunEvent
+  ljmp *%cs:gOld10
 
   .globl HelperInt16
 HelperInt16:
