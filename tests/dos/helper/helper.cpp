@@ -1,7 +1,7 @@
 // QHELP.COM, the tests' resident helper: loaded before the program with a
 // script, it stays in memory and acts on the program's own BIOS calls. At the
 // Nth key take, key test or pause (or at the exit) it can write the text
-// screen, the cursor and the tick count to a file, type a key, give Ctrl-Break
+// screen, the cursor and the PC's timer to a file, type a key, give Ctrl-Break
 // as the BIOS does it, or skip a pause, moving the tick count on by as much.
 // Every pause's length is written to PAUSES.BIN at the exit.
 //
