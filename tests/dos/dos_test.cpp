@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -297,11 +298,13 @@ TEST_F(DosProgram, ConsoleKeepsTheScreenItStartsOnAndRingsEachBell) {
 }
 
 // A long run with the waits skipped: block n asks the BIOS to wait
-// max(100, 2500 - 100 * (n / 10)) ms, less the moment since the pause began.
-TEST_F(DosProgram, PacingOfALongRun) {
+// max(100, 2500 - 100 * (n / 10)) ms, less the moment since the pause began;
+// every block is a 5 x 3 rectangle in columns 1 to 79 and rows 1 to 24, in a
+// colour 1 to 15, and they are not all at one place or in one colour.
+TEST_F(DosProgram, LongRun) {
   constexpr int kBlocks = 250;
-  RunScript(std::string("take 1 key ") + kEnter + "\npause " + std::to_string(kBlocks) + " key " + kSpace + "\n" +
-                kSkipPauses,
+  RunScript(std::string("take 1 key ") + kEnter + "\npause " + std::to_string(kBlocks) + " key " + kSpace +
+                "\npause * blocks\n" + kSkipPauses,
             60);
   EXPECT_EQ(run_.status, 0) << run_.log;
   const std::vector<std::uint32_t> pauses = run_.Pauses();
@@ -311,6 +314,28 @@ TEST_F(DosProgram, PacingOfALongRun) {
     EXPECT_LE(pauses[n - 1], want) << "block " << n;
     EXPECT_GT(pauses[n - 1], want - 1000) << "block " << n;
   }
+  const std::vector<dos::Blocks> blocks = run_.BlocksAtEachPause();
+  ASSERT_EQ(blocks.size(), std::size_t{kBlocks});
+  std::set<int> columns, rows, colors;
+  for (const dos::Blocks& b : blocks) {
+    SCOPED_TRACE("block at " + std::to_string(b.left) + "," + std::to_string(b.top));
+    EXPECT_EQ(b.count, 15);
+    EXPECT_EQ(b.right - b.left, 4);
+    EXPECT_EQ(b.bottom - b.top, 2);
+    EXPECT_GE(b.left, 1);
+    EXPECT_LE(b.right, 79);
+    EXPECT_GE(b.top, 1);
+    EXPECT_LE(b.bottom, 24);
+    EXPECT_GE(b.attribute, 1);
+    EXPECT_LE(b.attribute, 15);
+    columns.insert(b.left);
+    rows.insert(b.top);
+    colors.insert(b.attribute);
+  }
+  // 250 draws leave few of the 75 columns, 22 rows and 15 colours out.
+  EXPECT_GT(columns.size(), 50u);
+  EXPECT_GT(rows.size(), 18u);
+  EXPECT_EQ(colors.size(), 15u);
 }
 
 // One real pause, not skipped: by the PC's timer and by the real clock it

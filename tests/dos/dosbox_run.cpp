@@ -130,6 +130,16 @@ std::vector<std::uint32_t> Run::Vectors() const { return Words32("VECTORS.BIN");
 
 std::vector<std::uint32_t> Run::Pauses() const { return Words32("PAUSES.BIN"); }
 
+std::vector<Blocks> Run::BlocksAtEachPause() const {
+  const std::string bytes = ReadFile(fs::path(dir) / "BLOCKS.BIN");
+  std::vector<Blocks> blocks;
+  for (std::size_t i = 0; i + 6 <= bytes.size(); i += 6) {
+    const auto b = [&](std::size_t k) { return static_cast<int>(static_cast<std::uint8_t>(bytes[i + k])); };
+    blocks.push_back({b(0), b(1), b(2), b(3), b(4), b(5)});
+  }
+  return blocks;
+}
+
 std::vector<std::uint16_t> Run::Calls() const {
   const std::string bytes = ReadFile(fs::path(dir) / "CALLS.BIN");
   std::vector<std::uint16_t> calls;

@@ -27,6 +27,11 @@ struct Screen {
   std::uint8_t Attribute(int c, int r) const { return static_cast<std::uint8_t>(words[(r - 1) * 80 + c - 1] >> 8); }
 };
 
+// Where the full blocks stood at one pause (see the helper's "blocks").
+struct Blocks {
+  int left, top, right, bottom, count, attribute;
+};
+
 struct Run {
   int status = -1;     // the program's exit status as the batch file saw it; -1: none
   double seconds = 0;  // dosbox's whole run, on the real clock
@@ -41,6 +46,7 @@ struct Run {
   std::vector<std::uint32_t> Vectors() const;
   // How many calls of each kind the helper saw: load, take, test, pause, exit, bell.
   std::vector<std::uint16_t> Calls() const;
+  std::vector<Blocks> BlocksAtEachPause() const;
   void Remove() const;                                                // the run's directory and all in it
   std::vector<std::uint32_t> Words32(const std::string& file) const;  // little-endian
 };

@@ -12,6 +12,7 @@
 //           | paint ATTRIBUTE (hex: every cell of the screen, at load)
 //           | mode MODE (hex: the BIOS video mode, at load)
 //           | blink 0 or 1 (attribute bit 7 as a bright background, or blink)
+//           | blocks (where the full blocks are, written to BLOCKS.BIN at the exit)
 // At the exit it also writes VECTORS.BIN: the int 1Bh vector at its load and
 // at the exit, then the same of int 23h; and CALLS.BIN: how many calls of
 // each kind it saw (16-bit counts: load, take, test, pause, exit, bell).
@@ -25,7 +26,7 @@ namespace {
 
 using namespace console::dos;
 
-enum class Do : uint8_t { Dump, Key, Break, Skip, Paint, Mode, Blink };
+enum class Do : uint8_t { Dump, Key, Break, Skip, Paint, Mode, Blink, Blocks };
 
 struct Action {
   uint8_t kind;
@@ -45,6 +46,14 @@ uint16_t gSeen[6];              // calls of each kind so far
 uint32_t gPauses[kMostPauses];  // the microseconds asked, pause by pause
 uint16_t gPauseCount = 0;
 FarPointer gVectors[4];  // int 1Bh at the load and at the exit, then int 23h
+
+// Where the full blocks (219) stand on the screen: the columns and rows
+// they span (from 1), how many there are, the attribute of the first.
+struct Blocks {
+  uint8_t left, top, right, bottom, count, attribute;
+};
+Blocks gBlocks[kMostPauses];
+uint16_t gBlockCount = 0;
 
 // ---------------------------------------------------------------- the PC
 
@@ -117,6 +126,32 @@ void WriteDump(const char* file) {
   WriteWholeFile(file, &gDump, sizeof gDump);
 }
 
+// The 2000 words of the text screen, at the speed of the string instructions.
+void CopyScreen(uint16_t* into) {
+  uint32_t from = 0, count = 80 * 25;
+  asm volatile("pushw %%ds\n\tmovw %3, %%ds\n\tcld\n\taddr32 rep movsw\n\tpopw %%ds"
+               : "+S"(from), "+D"(into), "+c"(count)
+               : "r"(kTextScreen)
+               : "memory");
+}
+
+void NoteBlocks() {
+  static uint16_t screen[80 * 25];
+  if (gBlockCount == kMostPauses) return;
+  CopyScreen(screen);
+  Blocks b{255, 255, 0, 0, 0, 0};
+  for (uint16_t i = 0; i < 80 * 25; ++i) {
+    if ((screen[i] & 0xFF) != 219) continue;
+    const auto column = static_cast<uint8_t>(i % 80 + 1), row = static_cast<uint8_t>(i / 80 + 1);
+    if (b.count++ == 0) b.attribute = static_cast<uint8_t>(screen[i] >> 8);
+    if (column < b.left) b.left = column;
+    if (row < b.top) b.top = row;
+    if (column > b.right) b.right = column;
+    if (row > b.bottom) b.bottom = row;
+  }
+  gBlocks[gBlockCount++] = b;
+}
+
 void Paint(uint8_t attribute) {
   for (uint16_t i = 0; i < 80 * 25; ++i) Poke16(kTextScreen, static_cast<uint16_t>(i * 2), attribute << 8 | 32);
 }
@@ -172,7 +207,7 @@ uint16_t Number(const char* text, int base) {
 
 void Parse(const char* text, int size) {
   static const char* const kKinds[] = {"load", "take", "test", "pause", "exit"};
-  static const char* const kWhat[] = {"dump", "key", "break", "skip", "paint", "mode", "blink"};
+  static const char* const kWhat[] = {"dump", "key", "break", "skip", "paint", "mode", "blink", "blocks"};
   Reader in{text, text + size};
   while (in.at < in.end && gActionCount < kMostActions) {
     char kind[13], count[13], what[13], argument[13] = "";
@@ -182,7 +217,7 @@ void Parse(const char* text, int size) {
       bool known = false, done = false;
       for (uint8_t k = 0; k < 5; ++k)
         if (Same(kind, kKinds[k])) a.kind = k, known = true;
-      for (uint8_t w = 0; w < 7; ++w)
+      for (uint8_t w = 0; w < 8; ++w)
         if (Same(what, kWhat[w])) a.what = static_cast<Do>(w), done = true;
       a.count = Same(count, "*") ? 0 : Number(count, 10);
       a.word = Number(argument, 16);
@@ -201,6 +236,7 @@ bool Run(const Action& a, uint32_t cx, uint32_t dx) {
     case Do::Paint: Paint(static_cast<uint8_t>(a.word)); return false;
     case Do::Mode: BiosSetVideoMode(static_cast<uint8_t>(a.word)); return false;
     case Do::Blink: SetBlink(static_cast<uint8_t>(a.word)); return false;
+    case Do::Blocks: NoteBlocks(); return false;
     case Do::Skip: Skip((cx & 0xFFFF) << 16 | (dx & 0xFFFF)); return true;
   }
   return false;
@@ -222,6 +258,7 @@ extern "C" bool HelperEvent(uint32_t kind, uint32_t, uint32_t cx, uint32_t dx) {
     gVectors[3] = DosVector(0x23);
     WriteWholeFile("VECTORS.BIN", gVectors, sizeof gVectors);
     WriteWholeFile("CALLS.BIN", gSeen, sizeof gSeen);
+    if (gBlockCount > 0) WriteWholeFile("BLOCKS.BIN", gBlocks, static_cast<uint16_t>(gBlockCount * sizeof(Blocks)));
   }
   return kind == kPause && skipped;
 }
