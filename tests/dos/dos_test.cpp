@@ -338,16 +338,20 @@ TEST_F(DosProgram, LongRun) {
   EXPECT_EQ(colors.size(), 15u);
 }
 
-// One real pause, not skipped: by the PC's timer and by the real clock it
-// lasts at least the 2500 ms asked, although dosbox's BIOS wait runs short.
+// One real pause, not skipped: by the PC's timer it lasts at least the
+// 2500 ms asked, although dosbox's BIOS wait runs short; the real clock agrees.
 TEST_F(DosProgram, PauseIsNeverShorterThanAsked) {
   RunScript(std::string("take 1 key ") + kEnter + "\npause 1 dump BEFORE.BIN\npause 1 key " + kSpace +
             "\ntest 2 dump AFTER.BIN\n");
   EXPECT_EQ(run_.status, 0) << run_.log;
   const double timerMs = Dumped("AFTER.BIN").Ms() - Dumped("BEFORE.BIN").Ms();
   EXPECT_GE(timerMs, 2500);
-  EXPECT_GE(run_.seconds, 2.5);
+  // The host's clock: when dosbox wrote the two files, as the kernel stamps
+  // them, with its coarse clock (a few ms a step).
+  const double realMs = run_.WrittenAtMs("AFTER.BIN") - run_.WrittenAtMs("BEFORE.BIN");
+  EXPECT_GE(realMs, 2490);
   RecordProperty("timer_ms", std::to_string(timerMs));
+  RecordProperty("real_ms", std::to_string(realMs));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/dos/dosbox_run.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +130,12 @@ void Run::Remove() const {
 std::vector<std::uint32_t> Run::Vectors() const { return Words32("VECTORS.BIN"); }
 
 std::vector<std::uint32_t> Run::Pauses() const { return Words32("PAUSES.BIN"); }
+
+double Run::WrittenAtMs(const std::string& file) const {
+  struct stat info {};
+  if (stat((fs::path(dir) / file).c_str(), &info) != 0) return 0;
+  return info.st_mtim.tv_sec * 1e3 + info.st_mtim.tv_nsec / 1e6;
+}
 
 std::vector<Blocks> Run::BlocksAtEachPause() const {
   const std::string bytes = ReadFile(fs::path(dir) / "BLOCKS.BIN");

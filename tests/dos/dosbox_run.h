@@ -47,6 +47,8 @@ struct Run {
   // How many calls of each kind the helper saw: load, take, test, pause, exit, bell.
   std::vector<std::uint16_t> Calls() const;
   std::vector<Blocks> BlocksAtEachPause() const;
+  // When the file was last written, on the host's real clock, in ms.
+  double WrittenAtMs(const std::string& file) const;
   void Remove() const;                                                // the run's directory and all in it
   std::vector<std::uint32_t> Words32(const std::string& file) const;  // little-endian
 };
