@@ -339,10 +339,20 @@ TEST_F(DosProgram, LongRun) {
 }
 
 // One real pause, not skipped: by the PC's timer it lasts at least the
-// 2500 ms asked, although dosbox's BIOS wait runs short; the real clock agrees.
-TEST_F(DosProgram, PauseIsNeverShorterThanAsked) {
+// 2500 ms asked, although dosbox's BIOS wait runs short, and also where the
+// BIOS has no such wait; the real clock agrees.
+struct PauseCase {
+  const char* name;
+  const char* bios;  // what the BIOS does with the wait
+};
+
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+
+using RealPause = DosCases<PauseCase>;
+
+TEST_P(RealPause, IsNeverShorterThanAsked) {
   RunScript(std::string("take 1 key ") + kEnter + "\npause 1 dump BEFORE.BIN\npause 1 key " + kSpace +
-            "\ntest 2 dump AFTER.BIN\n");
+            "\ntest 2 dump AFTER.BIN\n" + GetParam().bios);
   EXPECT_EQ(run_.status, 0) << run_.log;
   const double timerMs = Dumped("AFTER.BIN").Ms() - Dumped("BEFORE.BIN").Ms();
   EXPECT_GE(timerMs, 2500);
@@ -352,6 +362,24 @@ TEST_F(DosProgram, PauseIsNeverShorterThanAsked) {
   EXPECT_GE(realMs, 2490);
   RecordProperty("timer_ms", std::to_string(timerMs));
   RecordProperty("real_ms", std::to_string(realMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, RealPause,
+                         testing::Values(PauseCase{"BiosWait", ""}, PauseCase{"NoBiosWait", "pause 1 refuse\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without a maths coprocessor the program says so and ends with status 1,
+// before it draws anything.
+TEST_F(DosProgram, SaysSoWithoutACoprocessor) {
+  RunScript("load 0 nofpu\nexit 0 dump END.BIN\n");
+  EXPECT_EQ(run_.status, 1) << run_.log;
+  const dos::Screen end = Dumped("END.BIN");
+  std::string text;
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) text += static_cast<char>(end.Code(c, r));
+  EXPECT_NE(text.find("needs a maths coprocessor"), std::string::npos);
+  EXPECT_EQ(text.find("PRESS ANY KEY"), std::string::npos);
+  EXPECT_TRUE(run_.Pauses().empty());
 }
 
 }  // namespace

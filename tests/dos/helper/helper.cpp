@@ -13,6 +13,8 @@
 //           | mode MODE (hex: the BIOS video mode, at load)
 //           | blink 0 or 1 (attribute bit 7 as a bright background, or blink)
 //           | blocks (where the full blocks are, written to BLOCKS.BIN at the exit)
+//           | refuse (a pause: as a BIOS without the wait does, carry set)
+//           | nofpu (at load: the equipment list shows no maths coprocessor)
 // At the exit it also writes VECTORS.BIN: the int 1Bh vector at its load and
 // at the exit, then the same of int 23h; and CALLS.BIN: how many calls of
 // each kind it saw (16-bit counts: load, take, test, pause, exit, bell).
@@ -26,7 +28,7 @@ namespace {
 
 using namespace console::dos;
 
-enum class Do : uint8_t { Dump, Key, Break, Skip, Paint, Mode, Blink, Blocks };
+enum class Do : uint8_t { Dump, Key, Break, Skip, Paint, Mode, Blink, Blocks, Refuse, NoCoprocessor };
 
 struct Action {
   uint8_t kind;
@@ -207,7 +209,8 @@ uint16_t Number(const char* text, int base) {
 
 void Parse(const char* text, int size) {
   static const char* const kKinds[] = {"load", "take", "test", "pause", "exit"};
-  static const char* const kWhat[] = {"dump", "key", "break", "skip", "paint", "mode", "blink", "blocks"};
+  static const char* const kWhat[] = {"dump", "key",   "break",  "skip",   "paint",
+                                      "mode", "blink", "blocks", "refuse", "nofpu"};
   Reader in{text, text + size};
   while (in.at < in.end && gActionCount < kMostActions) {
     char kind[13], count[13], what[13], argument[13] = "";
@@ -217,7 +220,7 @@ void Parse(const char* text, int size) {
       bool known = false, done = false;
       for (uint8_t k = 0; k < 5; ++k)
         if (Same(kind, kKinds[k])) a.kind = k, known = true;
-      for (uint8_t w = 0; w < 8; ++w)
+      for (uint8_t w = 0; w < 10; ++w)
         if (Same(what, kWhat[w])) a.what = static_cast<Do>(w), done = true;
       a.count = Same(count, "*") ? 0 : Number(count, 10);
       a.word = Number(argument, 16);
@@ -228,29 +231,34 @@ void Parse(const char* text, int size) {
   }
 }
 
-bool Run(const Action& a, uint32_t cx, uint32_t dx) {
+uint8_t Run(const Action& a, uint32_t cx, uint32_t dx) {
   switch (a.what) {
-    case Do::Dump: WriteDump(a.file); return false;
-    case Do::Key: TypeKey(a.word); return false;
-    case Do::Break: GiveBreak(); return false;
-    case Do::Paint: Paint(static_cast<uint8_t>(a.word)); return false;
-    case Do::Mode: BiosSetVideoMode(static_cast<uint8_t>(a.word)); return false;
-    case Do::Blink: SetBlink(static_cast<uint8_t>(a.word)); return false;
-    case Do::Blocks: NoteBlocks(); return false;
-    case Do::Skip: Skip((cx & 0xFFFF) << 16 | (dx & 0xFFFF)); return true;
+    case Do::Dump: WriteDump(a.file); break;
+    case Do::Key: TypeKey(a.word); break;
+    case Do::Break: GiveBreak(); break;
+    case Do::Paint: Paint(static_cast<uint8_t>(a.word)); break;
+    case Do::Mode: BiosSetVideoMode(static_cast<uint8_t>(a.word)); break;
+    case Do::Blink: SetBlink(static_cast<uint8_t>(a.word)); break;
+    case Do::Blocks: NoteBlocks(); break;
+    case Do::NoCoprocessor: gHelperNoCoprocessor = 1; break;
+    case Do::Skip: Skip((cx & 0xFFFF) << 16 | (dx & 0xFFFF)); return kReturnDone;
+    case Do::Refuse: return kReturnRefused;
   }
-  return false;
+  return kCallTheBios;
 }
 
 }  // namespace
 
-extern "C" bool HelperEvent(uint32_t kind, uint32_t, uint32_t cx, uint32_t dx) {
+extern "C" uint8_t HelperEvent(uint32_t kind, uint32_t, uint32_t cx, uint32_t dx) {
   const uint16_t n = ++gSeen[kind];
   if (kind == kPause && gPauseCount < kMostPauses) gPauses[gPauseCount++] = (cx & 0xFFFF) << 16 | (dx & 0xFFFF);
-  bool skipped = false;
+  uint8_t after = kCallTheBios;
   for (int i = 0; i < gActionCount; ++i) {
     const Action& a = gActions[i];
-    if (a.kind == kind && (a.count == 0 || a.count == n || kind == kExit)) skipped |= Run(a, cx, dx);
+    if (a.kind == kind && (a.count == 0 || a.count == n || kind == kExit)) {
+      const uint8_t wanted = Run(a, cx, dx);
+      if (wanted > after) after = wanted;
+    }
   }
   if (kind == kExit) {
     WriteWholeFile("PAUSES.BIN", gPauses, static_cast<uint16_t>(gPauseCount * 4));
@@ -260,7 +268,7 @@ extern "C" bool HelperEvent(uint32_t kind, uint32_t, uint32_t cx, uint32_t dx) {
     WriteWholeFile("CALLS.BIN", gSeen, sizeof gSeen);
     if (gBlockCount > 0) WriteWholeFile("BLOCKS.BIN", gBlocks, static_cast<uint16_t>(gBlockCount * sizeof(Blocks)));
   }
-  return kind == kPause && skipped;
+  return kind == kPause ? after : uint8_t{kCallTheBios};
 }
 
 extern "C" char __bss_end[];
@@ -283,10 +291,12 @@ int main() {
   gVectors[2] = DosVector(0x23);
   const uint16_t cs = CodeSegment();
   gOld10 = DosVector(0x10);
+  gOld11 = DosVector(0x11);
   gOld15 = DosVector(0x15);
   gOld16 = DosVector(0x16);
   gOld21 = DosVector(0x21);
   DosSetVector(0x10, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt10)), cs});
+  DosSetVector(0x11, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt11)), cs});
   DosSetVector(0x15, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt15)), cs});
   DosSetVector(0x16, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt16)), cs});
   DosSetVector(0x21, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt21)), cs});

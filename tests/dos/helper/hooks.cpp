@@ -1,4 +1,4 @@
-// The helper's hooks on int 10h, 15h, 16h and 21h. -m16 code calls with 32-bit
+// The helper's hooks on int 10h, 11h, 15h, 16h and 21h. -m16 code calls with 32-bit
 // addresses and expects SS = DS = ES, so each hook is a small stub: the calls
 // the helper watches run HelperEvent on the helper's own stack and segments,
 // with interrupts on; every other call goes straight on to the old handler
@@ -7,6 +7,8 @@
 
 extern "C" {
 console::dos::FarPointer gOld10;
+console::dos::FarPointer gOld11;
+uint8_t gHelperNoCoprocessor;
 console::dos::FarPointer gOld15;
 console::dos::FarPointer gOld16;
 console::dos::FarPointer gOld21;
@@ -88,14 +90,29 @@ HelperInt15:
   movb $3, %cs:gHelperKind
   callw HelperRunEvent
   cmpb $0, %cs:gHelperHandled
-  je 2f
+  je 3f
   pushw %bp
   movw %sp, %bp
   andw $0xFFFE, 6(%bp)
+  cmpb $2, %cs:gHelperHandled
+  jne 2f
+  orw $1, 6(%bp)
+2:
   popw %bp
   iretw
-2:
+3:
   ljmp *%cs:gOld15
+
+  .globl HelperInt11
+HelperInt11:
+  cmpb $0, %cs:gHelperNoCoprocessor
+  jne 1f
+  ljmp *%cs:gOld11
+1:
+  pushfw
+  lcallw *%cs:gOld11
+  andw $0xFFFD, %ax
+  iretw
 
   .globl HelperInt21
 HelperInt21:

@@ -16,16 +16,24 @@ enum HelperKind : uint8_t {
 extern "C" {
 // The handlers the hooks chain to.
 extern console::dos::FarPointer gOld10;
+extern console::dos::FarPointer gOld11;
+// The equipment list (int 11h) says there is no maths coprocessor.
+extern uint8_t gHelperNoCoprocessor;
 extern console::dos::FarPointer gOld15;
 extern console::dos::FarPointer gOld16;
 extern console::dos::FarPointer gOld21;
 
 void HelperInt10();
+void HelperInt11();
 void HelperInt15();
 void HelperInt16();
 void HelperInt21();
 
-// The helper's part of a watched call: true for a pause it has skipped (the
-// hook then returns with the carry clear instead of calling the BIOS).
-bool HelperEvent(uint32_t kind, uint32_t ax, uint32_t cx, uint32_t dx);
+// What the hook does after the helper's part of a watched call.
+enum HelperAfter : uint8_t {
+  kCallTheBios = 0,
+  kReturnDone = 1,     // a pause skipped: back with the carry clear
+  kReturnRefused = 2,  // a pause refused, as by a BIOS without the wait: the carry set
+};
+uint8_t HelperEvent(uint32_t kind, uint32_t ax, uint32_t cx, uint32_t dx);
 }
