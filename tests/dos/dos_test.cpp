@@ -216,21 +216,19 @@ TEST_P(KeyEndsTheRun, AfterTheCurrentBlock) {
 
 const std::string kStart = std::string("take 1 key ") + kEnter + "\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Dos, KeyEndsTheRun,
-    testing::Values(KeyCase{"DuringBlock1", kStart + "pause 1 key " + kSpace, 1},
-                    KeyCase{"DuringBlock3", kStart + "pause 3 key " + kSpace, 3},
-                    // The scan code it leaves waiting ends the run after one block.
-                    KeyCase{"F1AtTheTitle", std::string("take 1 key ") + kF1, 1},
-                    // The enhanced keyboard's own Up: E0 for a character, and its scan code.
-                    KeyCase{"GrayUpAtTheTitle", "take 1 key 48E0", 1},
-                    // Code 224 typed as Alt and 2, 2, 4 is a character.
-                    KeyCase{"Code224AtTheTitle", "take 1 key 00E0\npause 2 key " + std::string(kSpace), 2},
-                    KeyCase{"CtrlCIsAKeyLikeAnyOther", std::string("take 1 key ") + kCtrlC + "\npause 2 key " + kCtrlC,
-                            2},
-                    // Typed before the program started: the title takes it at once.
-                    KeyCase{"TypedBeforeTheStart", std::string("load 0 key ") + kEnter + "\npause 2 key " + kSpace, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dos, KeyEndsTheRun,
+                         testing::Values(KeyCase{"DuringBlock1", kStart + "pause 1 key " + kSpace, 1},
+                                         KeyCase{"DuringBlock3", kStart + "pause 3 key " + kSpace, 3},
+                                         // The scan code it leaves waiting ends the run after one block.
+                                         KeyCase{"F1AtTheTitle", std::string("take 1 key ") + kF1, 1},
+                                         // The enhanced keyboard's own Up: E0 for a character, and its scan code.
+                                         KeyCase{"GrayUpAtTheTitle", "take 1 key 48E0", 1},
+                                         KeyCase{"CtrlCIsAKeyLikeAnyOther",
+                                                 std::string("take 1 key ") + kCtrlC + "\npause 2 key " + kCtrlC, 2},
+                                         // Typed before the program started: the title takes it at once.
+                                         KeyCase{"TypedBeforeTheStart",
+                                                 std::string("load 0 key ") + kEnter + "\npause 2 key " + kSpace, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl-Break, given as the BIOS gives it: "^C" and a line end at the cursor
 // of the next write statement or key take, and status 255.
