@@ -32,13 +32,16 @@ build-all: configure
 play: build
 	@./$(BUILD)/quorvantelis || true
 
+# What the tests need: the libraries, GNU screen for the start-up tests, the
+# DOS toolchain and dosbox (the other builds install their own as they go).
 deps:
 	@./tools/install-test-deps
+	@./tools/install-startup-deps
+	@./tools/install-dos-deps
 
 # Every test, then all of them again under AddressSanitizer and UBSan, then
 # the key reader's fuzzer for a short while.
 test: deps
-	@./tools/install-startup-deps
 	$(MAKE) format-check
 	$(MAKE) build-all
 	ctest --test-dir $(BUILD) --output-on-failure -j4
@@ -104,7 +107,7 @@ format-check:
 	@clang-format --dry-run -Werror $(SOURCES) && echo "format: all $(words $(SOURCES)) C++ files follow .clang-format"
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(LIBCXX_BUILD) $(FALLBACK_BUILD) $(BARE_BUILD) $(WEB_BUILD) $(WIN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(LIBCXX_BUILD) $(FALLBACK_BUILD) $(BARE_BUILD) $(WEB_BUILD) $(WIN_BUILD) $(DOS_BUILD)
 
 # The builds of other systems, made here: clang with LLVM's libc++ (the C++
 # library of macOS and FreeBSD; GoogleTest is built from its sources with it)
@@ -192,3 +195,14 @@ windows-zip: windows
 # start-up tests, which ctest runs with the rest.
 startup-deps:
 	@./tools/install-startup-deps
+
+# The DOS program: $(DOS_BUILD)/QUORV.COM, from the same sources with Debian's
+# g++ in its 16-bit mode. The tests run it in dosbox (tests/dos, in `make test`).
+DOS_BUILD ?= build-dos
+dos: dos-deps
+	$(call configure_in,$(DOS_BUILD)) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/console/dos/toolchain.cmake
+	cmake --build $(DOS_BUILD)
+	@ls -l $(DOS_BUILD)/QUORV.COM
+
+dos-deps:
+	@./tools/install-dos-deps

@@ -1,0 +1,256 @@
+// The PC's own services as the DOS build calls them: the BIOS video,
+// keyboard, wait and timer, DOS's clock, vectors and exit, and the text
+// screen's memory. Each call declares every register the BIOS may change
+// (all but BP, SP and the segment registers); ES is saved where a call
+// gives one back, since the compiler takes ES to be DS.
+#pragma once
+
+#include <stdint.h>
+
+namespace console::dos {
+
+// ---------------------------------------------------------------- int 10h, video
+
+struct VideoMode {
+  uint8_t mode;
+  uint8_t page;
+};
+
+inline VideoMode BiosVideoMode() {  // AH=0Fh
+  uint16_t ax = 0x0F00, bx = 0;
+  asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "ecx", "edx", "esi", "edi", "cc", "memory");
+  return {static_cast<uint8_t>(ax), static_cast<uint8_t>(bx >> 8)};
+}
+
+inline void BiosSetVideoMode(uint8_t mode) {  // AH=00h
+  uint16_t ax = mode;
+  asm volatile("int $0x10" : "+a"(ax) : : "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+}
+
+inline void BiosSetPage(uint8_t page) {  // AH=05h
+  uint16_t ax = 0x0500 | page;
+  asm volatile("int $0x10" : "+a"(ax) : : "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+}
+
+// Bit 7 of an attribute blinks the glyph, rather than brightening the background.
+inline void BiosSetBlinkMode() {  // AX=1003h, BL=1
+  uint16_t ax = 0x1003, bx = 0x0001;
+  asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "ecx", "edx", "esi", "edi", "cc", "memory");
+}
+
+struct CursorPlace {
+  uint8_t column;  // from 0
+  uint8_t row;     // from 0
+};
+
+inline CursorPlace BiosCursor() {  // AH=03h, page 0
+  uint16_t ax = 0x0300, bx = 0, dx = 0;
+  asm volatile("int $0x10" : "+a"(ax), "+b"(bx), "=d"(dx) : : "ecx", "esi", "edi", "cc", "memory");
+  return {static_cast<uint8_t>(dx), static_cast<uint8_t>(dx >> 8)};
+}
+
+inline void BiosSetCursor(CursorPlace at) {  // AH=02h, page 0
+  uint16_t ax = 0x0200, bx = 0, dx = static_cast<uint16_t>(at.row << 8 | at.column);
+  asm volatile("int $0x10" : "+a"(ax), "+b"(bx), "+d"(dx) : : "ecx", "esi", "edi", "cc", "memory");
+}
+
+// The attribute of the cell under the cursor.
+inline uint8_t BiosAttributeAtCursor() {  // AH=08h, page 0
+  uint16_t ax = 0x0800, bx = 0;
+  asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "ecx", "edx", "esi", "edi", "cc", "memory");
+  return static_cast<uint8_t>(ax >> 8);
+}
+
+// Writes code as a teletype would: for 7, the bell.
+inline void BiosTeletype(uint8_t code) {  // AH=0Eh, page 0
+  uint16_t ax = 0x0E00 | code, bx = 0;
+  asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "ecx", "edx", "esi", "edi", "cc", "memory");
+}
+
+// ---------------------------------------------------------------- int 16h, keyboard
+
+// The next key's word (scan code high, character low), or 0xFFFF when none
+// is waiting; the key stays in the buffer.
+inline uint16_t BiosPeekKey() {  // AH=11h
+  uint16_t ax = 0x1100;
+  uint8_t none = 0;
+  asm volatile("int $0x16\n\tsetz %1" : "+a"(ax), "=qm"(none) : : "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+  return none ? 0xFFFF : ax;
+}
+
+// Takes the next key's word, waiting for one.
+inline uint16_t BiosReadKey() {  // AH=10h
+  uint16_t ax = 0x1000;
+  asm volatile("int $0x16" : "+a"(ax) : : "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+  return ax;
+}
+
+// ---------------------------------------------------------------- int 15h, wait
+
+// Waits micros microseconds; false where the BIOS has no such wait.
+inline bool BiosWait(uint32_t micros) {  // AH=86h, CX:DX
+  uint16_t ax = 0x8600, cx = static_cast<uint16_t>(micros >> 16), dx = static_cast<uint16_t>(micros);
+  uint8_t failed = 0;
+  asm volatile("stc\n\tint $0x15\n\tsetc %3"
+               : "+a"(ax), "+c"(cx), "+d"(dx), "=qm"(failed)
+               :
+               : "ebx", "esi", "edi", "cc", "memory");
+  return !failed;
+}
+
+// ---------------------------------------------------------------- the timer
+
+// The BIOS's tick count at 0040:006C: 18.2 ticks a second since midnight.
+inline uint32_t BiosTicks() {
+  uint32_t ticks;
+  asm volatile("pushw %%es\n\tmovw $0x40, %%ax\n\tmovw %%ax, %%es\n\tmovl %%es:0x6C, %0\n\tpopw %%es"
+               : "=r"(ticks)
+               :
+               : "eax", "memory");
+  return ticks;
+}
+
+inline void OutByte(uint16_t port, uint8_t value) { asm volatile("outb %0, %1" : : "a"(value), "Nd"(port)); }
+
+inline uint8_t InByte(uint16_t port) {
+  uint8_t value;
+  asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
+  return value;
+}
+
+inline uint32_t SaveFlagsAndDisable() {
+  uint32_t flags;
+  asm volatile("pushfl\n\tpopl %0\n\tcli" : "=r"(flags) : : "memory");
+  return flags;
+}
+
+inline void RestoreFlags(uint32_t flags) { asm volatile("pushl %0\n\tpopfl" : : "r"(flags) : "memory", "cc"); }
+
+// The tick count and how far the timer chip (channel 0, 1.193182 MHz) has
+// come into the tick, in its cycles 0 to 65535; 0 where the chip does not
+// say (an 8253 has no read-back, or a mode other than the BIOS's).
+struct TimerReading {
+  uint32_t ticks;
+  uint16_t cycles;
+};
+
+inline TimerReading ReadTimer() {
+  const uint32_t flags = SaveFlagsAndDisable();
+  OutByte(0x43, 0xC2);  // read back channel 0: its status, then its count
+  const uint8_t status = InByte(0x40);
+  const uint8_t low = InByte(0x40);
+  const uint8_t high = InByte(0x40);
+  uint32_t ticks = BiosTicks();
+  OutByte(0x20, 0x0A);  // the interrupt controller's requests waiting
+  const bool tickWaiting = (InByte(0x20) & 1) != 0;
+  RestoreFlags(flags);
+
+  const uint32_t count = (low | high << 8) == 0 ? 0x10000u : uint32_t(low | high << 8);
+  uint32_t cycles = 0;
+  switch ((status >> 1) & 7) {
+    case 3:  // square wave: counts down by 2 twice a tick, the output high in the first half
+      cycles = (0x10000u - count) / 2 + ((status & 0x80) ? 0 : 0x8000u);
+      break;
+    case 2: cycles = 0x10000u - count; break;
+    default: break;
+  }
+  // The chip started a new tick that the BIOS has not yet counted.
+  if (tickWaiting && cycles < 0x8000u) ++ticks;
+  return {ticks, static_cast<uint16_t>(cycles)};
+}
+
+// Sleeps until the next interrupt (the timer's tick at the latest).
+inline void Halt() { asm volatile("sti\n\thlt" : : : "memory"); }
+
+// ---------------------------------------------------------------- int 21h, DOS
+
+struct TimeOfDay {
+  uint16_t hoursMinutes;
+  uint16_t secondsHundredths;
+};
+
+inline TimeOfDay DosTime() {  // AH=2Ch
+  uint16_t ax = 0x2C00, cx, dx;
+  asm volatile("int $0x21" : "+a"(ax), "=c"(cx), "=d"(dx) : : "ebx", "esi", "edi", "cc", "memory");
+  return {cx, dx};
+}
+
+struct FarPointer {
+  uint16_t offset;
+  uint16_t segment;
+};
+
+inline FarPointer DosVector(uint8_t number) {  // AH=35h: ES:BX
+  uint16_t ax = static_cast<uint16_t>(0x3500 | number), bx, es;
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %2\n\tpopw %%es"
+               : "+a"(ax), "=b"(bx), "=rm"(es)
+               :
+               : "ecx", "edx", "esi", "edi", "cc", "memory");
+  return {bx, es};
+}
+
+inline void DosSetVector(uint8_t number, FarPointer handler) {  // AH=25h: DS:DX
+  uint16_t ax = static_cast<uint16_t>(0x2500 | number), dx = handler.offset;
+  asm volatile("pushw %%ds\n\tmovw %2, %%ds\n\tint $0x21\n\tpopw %%ds"
+               : "+a"(ax), "+d"(dx)
+               : "rm"(handler.segment)
+               : "ebx", "ecx", "esi", "edi", "cc", "memory");
+}
+
+[[noreturn]] inline void DosExit(uint8_t status) {  // AH=4Ch
+  asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | status)) : "memory");
+  __builtin_unreachable();
+}
+
+inline uint16_t CodeSegment() {
+  uint16_t cs;
+  asm("movw %%cs, %0" : "=r"(cs));
+  return cs;
+}
+
+// ---------------------------------------------------------------- the text screen
+
+inline constexpr uint16_t kTextScreen = 0xB800;
+
+// Copies count cell words from cells to the text screen at cell offset first.
+inline void CopyToTextScreen(uint16_t first, const void* cells, uint16_t count) {
+  uint32_t source = reinterpret_cast<uint32_t>(cells);
+  uint32_t target = uint32_t{first} * 2;
+  uint32_t words = count;
+  asm volatile("pushw %%es\n\tmovw %3, %%es\n\tcld\n\taddr32 rep movsw\n\tpopw %%es"
+               : "+S"(source), "+D"(target), "+c"(words)
+               : "r"(kTextScreen)
+               : "memory");
+}
+
+// A word of the screen or the model, read whatever it was written as.
+using AnyWord = uint16_t __attribute__((may_alias));
+
+// How many of the first count words at a and b are equal, compared two at a
+// time at the speed of the string instructions.
+inline uint16_t LeadingSame(const void* a, const void* b, uint16_t count) {
+  const auto* x = static_cast<const AnyWord*>(a);
+  const auto* y = static_cast<const AnyWord*>(b);
+  uint16_t same = 0;
+  if (count >= 2) {
+    uint32_t left = count / 2u;
+    uint8_t all = 0;
+    const void* p = x;
+    const void* q = y;
+    asm("cld\n\taddr32 repe cmpsl\n\tsetz %3" : "+S"(p), "+D"(q), "+c"(left), "=qm"(all) : : "cc", "memory");
+    same = static_cast<uint16_t>(2 * (count / 2u - left - (all ? 0 : 1)));
+  }
+  while (same < count && x[same] == y[same]) ++same;
+  return same;
+}
+
+// How many of the first count words at a and b differ.
+inline uint16_t LeadingDifferent(const void* a, const void* b, uint16_t count) {
+  const auto* x = static_cast<const AnyWord*>(a);
+  const auto* y = static_cast<const AnyWord*>(b);
+  uint16_t different = 0;
+  while (different < count && x[different] != y[different]) ++different;
+  return different;
+}
+
+}  // namespace console::dos

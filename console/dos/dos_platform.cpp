@@ -1,0 +1,178 @@
+// The console on DOS, as the PC gives it: the model's cells straight into the
+// text screen at B800:0000, the keys through the BIOS keyboard services, the
+// pause through the BIOS wait finished on the PC's timer, and Ctrl-Break
+// through int 1Bh and int 23h.
+#include <stdint.h>
+#include <string.h>
+
+#include "console/dos/bios.h"
+#include "console/dos/break_key.h"
+#include "console/dos/pc_clock.h"
+#include "console/platform.h"
+
+namespace console {
+namespace {
+
+using namespace dos;
+
+constexpr uint8_t kColorText = 3;  // 80 x 25, 16 colours
+constexpr uint16_t kNoKey = 0xFFFF;
+constexpr uint16_t kBreakWord = 0x0000;  // what the BIOS leaves after Ctrl-Break
+constexpr uint8_t kExtendedKey = 0xE0;   // the enhanced keyboard's own cursor keys
+
+class DosScreen final : public Platform {
+ public:
+  void Start() override {
+    const VideoMode video = BiosVideoMode();
+    if (video.mode != kColorText) BiosSetVideoMode(kColorText);  // which blanks it
+    if (video.page != 0) BiosSetPage(0);
+    BiosSetBlinkMode();
+    // The model's background is the one it starts with and no operation
+    // changes it: the screen shows the one found here instead.
+    background_ = static_cast<uint8_t>(BiosAttributeAtCursor() & 0x70);
+    cursor_ = BiosCursor();
+    // What the screen shows is taken for what a fresh model holds: only the
+    // cells the program writes are written.
+    for (uint16_t& word : shown_) word = Word(Cell{});
+    held_ = kNoKey;
+    WatchBreakKey();
+  }
+
+  bool Present(const ScreenModel& model, const ScreenEvents& events) override {
+    ShowChanges(model, events.repaint);
+    for (int i = 0; i < events.bells; ++i) BiosTeletype(7);
+    const CursorPlace at{static_cast<uint8_t>(model.Column() - 1), static_cast<uint8_t>(model.Row() - 1)};
+    if (at.column != cursor_.column || at.row != cursor_.row) {
+      BiosSetCursor(at);
+      cursor_ = at;
+    }
+    return true;
+  }
+
+  // The word 0000 that Ctrl-Break leaves is no key, but while the break is
+  // not acted on it stands for one, as the BIOS meant it to.
+  bool KeyWaiting() override {
+    if (held_ != kNoKey) return true;
+    for (;;) {
+      const uint16_t word = BiosPeekKey();
+      if (word == kNoKey) return false;
+      if (word != kBreakWord || BreakNoticed()) return true;
+      BiosReadKey();
+    }
+  }
+
+  PcKey ReadKey() override {
+    uint16_t word = held_;
+    held_ = kNoKey;
+    if (word == kNoKey) word = BiosReadKey();
+    // For Ctrl-Break: nothing, which the console never returns, since it acts
+    // on the break first.
+    if (word == kBreakWord) return PcKey{};
+    const auto code = static_cast<uint8_t>(word);
+    const auto scan = static_cast<uint8_t>(word >> 8);
+    if (code == 0 || (code == kExtendedKey && scan != 0)) return PcKey{false, 0, scan};
+    return PcKey{false, code, 0};
+  }
+
+  void DiscardKeys() override {
+    held_ = kNoKey;
+    while (BiosPeekKey() != kNoKey) BiosReadKey();
+  }
+
+  Nanos Now() override { return clock_.Now(); }
+
+  Wake Sleep(Nanos deadline) override {
+    const Nanos left = deadline - clock_.Now();
+    if (left <= 0) return Wake::Deadline;
+    // The BIOS wait may run short (dosbox's by about 2 %), and not every BIOS
+    // has one: the rest is waited out on the timer.
+    BiosWait(static_cast<uint32_t>(left / 1000));
+    for (Nanos now = clock_.Now(); now < deadline; now = clock_.Now()) {
+      if (deadline - now > kTickNanos) Halt();  // the last tick is waited out on the chip's count
+    }
+    return Wake::Deadline;
+  }
+
+  // Called when no key is waiting.
+  Wake WaitForKey(Nanos deadline) override {
+    for (;;) {
+      if (BreakNoticed()) return Wake::Interrupt;
+      if (deadline == kForever) {
+        // The BIOS's own wait; Ctrl-Break ends it with the word 0000.
+        const uint16_t word = BiosReadKey();
+        if (word == kBreakWord) continue;
+        held_ = word;
+        return Wake::Input;
+      }
+      if (KeyWaiting()) return Wake::Input;
+      if (clock_.Now() >= deadline) return Wake::Deadline;
+      Halt();
+    }
+  }
+
+  bool InterruptNoticed() override { return BreakNoticed(); }
+
+  uint64_t TimeOfDay() override {
+    const dos::TimeOfDay now = DosTime();
+    return uint64_t{now.hoursMinutes} << 16 | now.secondsHundredths;
+  }
+
+  [[noreturn]] void Exit(int status) override {
+    UnwatchBreakKey();
+    DosExit(static_cast<uint8_t>(status));
+  }
+
+ private:
+  // A cell as the text screen holds it: the code, then the attribute.
+  static uint16_t Word(Cell cell) { return static_cast<uint16_t>(cell.attr << 8 | cell.code); }
+
+  // The runs of cells that differ from what the screen shows (the model's
+  // rows lie one after another, as on the screen), or every cell.
+  void ShowChanges(const ScreenModel& model, bool all) {
+    static_assert(sizeof(Cell) == 2, "a model's cell is the screen's word");
+    constexpr uint16_t kCells = kRows * kColumns;
+    const Cell* want = model.Cells(1);
+    for (uint16_t c = 0; c < kCells;) {
+      if (!all) c = static_cast<uint16_t>(c + LeadingSame(want + c, shown_ + c, static_cast<uint16_t>(kCells - c)));
+      if (c == kCells) return;
+      const auto rest = static_cast<uint16_t>(kCells - c);
+      const uint16_t run = all ? rest : LeadingDifferent(want + c, shown_ + c, rest);
+      memcpy(shown_ + c, want + c, run * 2u);
+      ShowRun(c, want + c, run);
+      c = static_cast<uint16_t>(c + run);
+    }
+  }
+
+  // On the background found at the start.
+  void ShowRun(uint16_t first, const Cell* cells, uint16_t count) {
+    if (background_ == 0) {
+      CopyToTextScreen(first, cells, count);
+      return;
+    }
+    uint16_t words[kColumns];
+    for (uint16_t done = 0; done < count;) {
+      const uint16_t part = count - done < kColumns ? static_cast<uint16_t>(count - done) : kColumns;
+      for (uint16_t i = 0; i < part; ++i) {
+        const Cell cell = cells[done + i];
+        words[i] = Word(Cell{cell.code, static_cast<Attribute>((cell.attr & 0x8F) | background_)});
+      }
+      CopyToTextScreen(static_cast<uint16_t>(first + done), words, part);
+      done = static_cast<uint16_t>(done + part);
+    }
+  }
+
+  uint16_t shown_[kRows * kColumns];  // what the screen shows, as the model's words
+  CursorPlace cursor_{};
+  uint8_t background_ = 0;
+  uint16_t held_ = kNoKey;  // a key the BIOS wait took, not yet read
+  PcClock clock_;
+};
+
+}  // namespace
+
+Platform& OpenPlatform() {
+  static DosScreen screen;
+  return screen;
+}
+
+}  // namespace console

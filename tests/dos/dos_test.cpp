@@ -1,0 +1,387 @@
+// The real QUORV.COM in dosbox, seen through the resident helper: the screens
+// cell by cell against the golden pictures, the run's end by a key or by
+// Ctrl-Break, the pacing, and a pause on the PC's timer and the real clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "tests/dos/dosbox_run.h"
+
+namespace {
+
+constexpr std::uint8_t kFullBlock = 219;
+
+// Keys as the BIOS gives them: scan code, then character.
+constexpr const char* kEnter = "1C0D";
+constexpr const char* kSpace = "3920";
+constexpr const char* kF1 = "3B00";
+constexpr const char* kCtrlC = "2E03";
+
+// ---------------------------------------------------------------- golden pictures
+
+std::vector<std::string> Grid(const std::string& file) {
+  std::ifstream in(std::string(QUORVANTELIS_GOLDEN_DIR) + "/" + file);
+  if (!in) ADD_FAILURE() << "cannot read golden/" << file;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  lines.resize(25);
+  return lines;
+}
+
+// The golden picture NAME: each cell's glyph (UTF-8), foreground ('.' for an
+// empty cell) and blink.
+struct Golden {
+  std::vector<std::vector<std::string>> glyph;
+  std::vector<std::string> color, blink;
+};
+
+Golden Load(const std::string& name) {
+  Golden g{{}, Grid(name + ".colors"), Grid(name + ".blink")};
+  for (const std::string& line : Grid(name + ".txt")) {
+    std::vector<std::string> cells;
+    for (char c : line) {
+      if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !cells.empty()) {
+        cells.back() += c;
+      } else {
+        cells.emplace_back(1, c);
+      }
+    }
+    cells.resize(80, " ");
+    g.glyph.push_back(cells);
+  }
+  return g;
+}
+
+// The cells that differ from the picture, on the given background; cells
+// that skip(column, row) names are not looked at.
+template <typename Skip>
+std::string Differences(const dos::Screen& screen, const Golden& g, int background, Skip skip) {
+  std::string found;
+  int count = 0;
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      if (skip(c, r)) continue;
+      const std::uint8_t attr = screen.Attribute(c, r);
+      const std::string glyph(console::GlyphUtf8(screen.Code(c, r)));
+      const char color = g.color[r - 1].size() >= 80 ? g.color[r - 1][c - 1] : '.';
+      bool same = glyph == g.glyph[r - 1][c - 1] && ((attr >> 4) & 7) == background;
+      if (color != '.') {
+        same = same && (attr & 0x0F) == std::stoi(std::string(1, color), nullptr, 16) &&
+               ((attr & 0x80) != 0) == (g.blink[r - 1][c - 1] == '*');
+      }
+      if (!same && ++count <= 10) {
+        found += " (" + std::to_string(c) + "," + std::to_string(r) + "):'" + glyph + "'/" + std::to_string(attr);
+      }
+    }
+  }
+  return count == 0 ? "" : std::to_string(count) + " cells differ:" + found;
+}
+
+std::string Differences(const dos::Screen& screen, const std::string& name, int background = 0) {
+  return Differences(screen, Load(name), background, [](int, int) { return false; });
+}
+
+// ---------------------------------------------------------------- runs
+
+class DosRun {
+ protected:
+  static bool Skipped(std::string* why) { return !dos::CanRun(why); }
+
+  const dos::Run& RunScript(const std::string& script, int timeoutSeconds = 30) {
+    run_ = dos::RunProgram(script, timeoutSeconds);
+    return run_;
+  }
+
+  dos::Screen Dumped(const std::string& file) {
+    const auto screen = run_.Dump(file);
+    if (!screen) ADD_FAILURE() << file << " was not written; dosbox said:\n" << run_.log;
+    return screen.value_or(dos::Screen{std::vector<std::uint16_t>(2000), 0, 0, 0, false, 0});
+  }
+
+  // The program put back the vectors of int 1Bh and 23h that it found.
+  void ExpectVectorsGivenBack() {
+    const std::vector<std::uint32_t> v = run_.Vectors();
+    ASSERT_EQ(v.size(), 4u) << run_.log;
+    EXPECT_EQ(v[1], v[0]) << "int 1Bh";
+    EXPECT_EQ(v[3], v[2]) << "int 23h";
+  }
+
+  dos::Run run_;
+};
+
+// Each case is a test of its own, so that ctest runs them side by side.
+template <typename Base>
+class WithDosBox : public Base, protected DosRun {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (Skipped(&why)) GTEST_SKIP() << "no DOS run here (" << why << "): make dos-deps";
+  }
+  void TearDown() override {
+    if (!this->HasFailure()) run_.Remove();
+  }
+};
+
+using DosProgram = WithDosBox<testing::Test>;
+template <typename Case>
+using DosCases = WithDosBox<testing::TestWithParam<Case>>;
+
+// Every pause skipped: the run goes at the speed of the drawing.
+const std::string kSkipPauses = "pause * skip\n";
+
+struct Start {
+  const char* name;
+  const char* paint;  // the screen the program starts on
+  int background;
+};
+
+void PrintTo(const Start& c, std::ostream* os) { *os << c.name; }
+
+using TitleScreen = DosCases<Start>;
+
+TEST_P(TitleScreen, IsTheGoldenPictureOnTheBackgroundFoundAtTheStart) {
+  RunScript(std::string(GetParam().paint) + "take 1 dump TITLE.BIN\ntake 1 key " + kEnter + "\ntest 2 key " + kSpace +
+            "\n" + kSkipPauses);
+  const dos::Screen title = Dumped("TITLE.BIN");
+  EXPECT_EQ(Differences(title, "title", GetParam().background), "");
+  EXPECT_TRUE(title.blinkMode);
+  EXPECT_EQ(title.column, 53);
+  EXPECT_EQ(title.row, 21);
+  EXPECT_EQ(run_.status, 0) << run_.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, TitleScreen,
+                         testing::Values(Start{"OnBlack", "", 0}, Start{"OnBlue", "load 0 paint 17\n", 1},
+                                         Start{"OnRed", "load 0 paint 4E\n", 4},
+                                         // Mode 3 is set, which blanks the screen in light gray on black.
+                                         Start{"InMode1", "load 0 mode 1\n", 0},
+                                         Start{"WithBrightBackgrounds", "load 0 blink 0\n", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The block's 15 cells during its pause: a 5 x 3 rectangle of full blocks in
+// one colour 1 to 15, never in column 80 or row 25, on the stop prompt's screen.
+TEST_F(DosProgram, BlockDuringItsPause) {
+  RunScript(std::string("take 1 key ") + kEnter + "\npause 1 dump BLOCK.BIN\npause 1 key " + kSpace + "\n" +
+            kSkipPauses);
+  const dos::Screen block = Dumped("BLOCK.BIN");
+  int left = 81, top = 26, cells = 0;
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c)
+      if (block.Code(c, r) == kFullBlock) {
+        ++cells;
+        left = std::min(left, c);
+        top = std::min(top, r);
+      }
+  ASSERT_EQ(cells, 15);
+  const auto inBlock = [&](int c, int r) { return c >= left && c < left + 5 && r >= top && r < top + 3; };
+  const std::uint8_t color = block.Attribute(left, top);
+  EXPECT_GE(color, 1);
+  EXPECT_LE(color, 15);
+  for (int r = top; r < top + 3; ++r)
+    for (int c = left; c < left + 5; ++c) EXPECT_EQ(block.Attribute(c, r), color) << c << "," << r;
+  EXPECT_LE(left + 4, 79);
+  EXPECT_LE(top + 2, 24);
+  EXPECT_EQ(Differences(block, Load("stop_prompt"), 0, inBlock), "");
+  EXPECT_EQ(run_.status, 0) << run_.log;
+}
+
+// How the run ends by a key: after exactly the blocks it should, with the
+// goodbye screen, the cursor at (1, 4) and status 0.
+struct KeyCase {
+  const char* name;
+  std::string script;
+  std::size_t blocks;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+using KeyEndsTheRun = DosCases<KeyCase>;
+
+TEST_P(KeyEndsTheRun, AfterTheCurrentBlock) {
+  const KeyCase& c = GetParam();
+  RunScript(c.script + "\nexit 0 dump END.BIN\n" + kSkipPauses);
+  EXPECT_EQ(run_.status, 0) << run_.log;
+  EXPECT_EQ(run_.Pauses().size(), c.blocks);
+  const dos::Screen end = Dumped("END.BIN");
+  EXPECT_EQ(Differences(end, "goodbye"), "");
+  EXPECT_EQ(end.column, 1);
+  EXPECT_EQ(end.row, 4);
+  ExpectVectorsGivenBack();
+}
+
+const std::string kStart = std::string("take 1 key ") + kEnter + "\n";
+
+INSTANTIATE_TEST_SUITE_P(Dos, KeyEndsTheRun,
+                         testing::Values(KeyCase{"DuringBlock1", kStart + "pause 1 key " + kSpace, 1},
+                                         KeyCase{"DuringBlock3", kStart + "pause 3 key " + kSpace, 3},
+                                         // The scan code it leaves waiting ends the run after one block.
+                                         KeyCase{"F1AtTheTitle", std::string("take 1 key ") + kF1, 1},
+                                         // The enhanced keyboard's own Up: E0 for a character, and its scan code.
+                                         KeyCase{"GrayUpAtTheTitle", "take 1 key 48E0", 1},
+                                         KeyCase{"CtrlCIsAKeyLikeAnyOther",
+                                                 std::string("take 1 key ") + kCtrlC + "\npause 2 key " + kCtrlC, 2},
+                                         // Typed before the program started: the title takes it at once.
+                                         KeyCase{"TypedBeforeTheStart",
+                                                 std::string("load 0 key ") + kEnter + "\npause 2 key " + kSpace, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl-Break, given as the BIOS gives it: "^C" and a line end at the cursor
+// of the next write statement or key take, and status 255.
+struct BreakCase {
+  const char* name;
+  const char* script;
+  int column, row;     // where "^C" is written; 0: after the block's top row
+  std::uint8_t color;  // in the current colour; 0: the block's
+  int blocks;          // the full blocks left on the screen
+};
+
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+
+using CtrlBreak = DosCases<BreakCase>;
+
+TEST_P(CtrlBreak, EndsTheProgramWithStatus255) {
+  const BreakCase& c = GetParam();
+  RunScript(std::string(c.script) + "\npause 1 dump BLOCK.BIN\nexit 0 dump END.BIN\n" + kSkipPauses);
+  EXPECT_EQ(run_.status, 255) << run_.log;
+  const dos::Screen end = Dumped("END.BIN");
+  int column = c.column, row = c.row, blocks = 0;
+  std::uint8_t color = c.color;
+  if (column == 0) {
+    const dos::Screen block = Dumped("BLOCK.BIN");
+    for (int i = 0; i < 2000 && column == 0; ++i) {
+      if (static_cast<std::uint8_t>(block.words[i]) != kFullBlock) continue;
+      column = i % 80 + 1 + 5;  // after the top row's five cells
+      row = i / 80 + 1;
+      color = static_cast<std::uint8_t>(block.words[i] >> 8);
+    }
+  }
+  for (int r = 1; r <= 25; ++r)
+    for (int cc = 1; cc <= 80; ++cc) blocks += end.Code(cc, r) == kFullBlock;
+  EXPECT_EQ(blocks, c.blocks);
+  EXPECT_EQ(end.Code(column, row), '^');
+  EXPECT_EQ(end.Code(column + 1, row), 'C');
+  EXPECT_EQ(end.Attribute(column, row), color);
+  EXPECT_EQ(end.Attribute(column + 1, row), color);
+  EXPECT_EQ(end.column, 1);
+  EXPECT_EQ(end.row, row + 1);
+  ExpectVectorsGivenBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, CtrlBreak,
+                         testing::Values(BreakCase{"AtTheTitle", "take 1 break", 53, 21, 13, 8},
+                                         // The erase's first row is drawn, then "^C" after it, in the block's colour.
+                                         BreakCase{"DuringAPause", "take 1 key 1C0D\npause 1 break", 0, 0, 0, 10},
+                                         // The goodbye line is drawn, then "^C" on row 2, in yellow.
+                                         BreakCase{"BetweenBlocks", "take 1 key 1C0D\ntest 2 break", 1, 2, 14, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The console alone: a start on a screen in white on blue clears nothing,
+// the glyph written takes the blue, and each code 7 rings the BIOS's bell once.
+TEST_F(DosProgram, ConsoleKeepsTheScreenItStartsOnAndRingsEachBell) {
+  run_ = dos::RunProgram("load 0 paint 1F\nexit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_PROBE);
+  EXPECT_EQ(run_.status, 0) << run_.log;
+  const dos::Screen end = Dumped("END.BIN");
+  int changed = 0;
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) changed += !(c == 5 && r == 5) && end.words[(r - 1) * 80 + c - 1] != 0x1F20;
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(end.Code(5, 5), 'A');
+  EXPECT_EQ(end.Attribute(5, 5), 0x1C);
+  EXPECT_EQ(end.column, 6);
+  EXPECT_EQ(end.row, 5);
+  const std::vector<std::uint16_t> calls = run_.Calls();
+  ASSERT_EQ(calls.size(), 6u);
+  EXPECT_EQ(calls[5], 4) << "bells";
+}
+
+// A long run with the waits skipped: block n asks the BIOS to wait
+// max(100, 2500 - 100 * (n / 10)) ms, less the moment since the pause began;
+// every block is a 5 x 3 rectangle in columns 1 to 79 and rows 1 to 24, in a
+// colour 1 to 15, and they are not all at one place or in one colour.
+TEST_F(DosProgram, LongRun) {
+  constexpr int kBlocks = 250;
+  RunScript(std::string("take 1 key ") + kEnter + "\npause " + std::to_string(kBlocks) + " key " + kSpace +
+                "\npause * blocks\n" + kSkipPauses,
+            60);
+  EXPECT_EQ(run_.status, 0) << run_.log;
+  const std::vector<std::uint32_t> pauses = run_.Pauses();
+  ASSERT_EQ(pauses.size(), std::size_t{kBlocks});
+  for (int n = 1; n <= kBlocks; ++n) {
+    const double want = std::max(100, 2500 - 100 * (n / 10)) * 1000.0;
+    EXPECT_LE(pauses[n - 1], want) << "block " << n;
+    EXPECT_GT(pauses[n - 1], want - 1000) << "block " << n;
+  }
+  const std::vector<dos::Blocks> blocks = run_.BlocksAtEachPause();
+  ASSERT_EQ(blocks.size(), std::size_t{kBlocks});
+  std::set<int> columns, rows, colors;
+  for (const dos::Blocks& b : blocks) {
+    SCOPED_TRACE("block at " + std::to_string(b.left) + "," + std::to_string(b.top));
+    EXPECT_EQ(b.count, 15);
+    EXPECT_EQ(b.right - b.left, 4);
+    EXPECT_EQ(b.bottom - b.top, 2);
+    EXPECT_GE(b.left, 1);
+    EXPECT_LE(b.right, 79);
+    EXPECT_GE(b.top, 1);
+    EXPECT_LE(b.bottom, 24);
+    EXPECT_GE(b.attribute, 1);
+    EXPECT_LE(b.attribute, 15);
+    columns.insert(b.left);
+    rows.insert(b.top);
+    colors.insert(b.attribute);
+  }
+  // 250 draws leave few of the 75 columns, 22 rows and 15 colours out.
+  EXPECT_GT(columns.size(), 50u);
+  EXPECT_GT(rows.size(), 18u);
+  EXPECT_EQ(colors.size(), 15u);
+}
+
+// One real pause, not skipped: by the PC's timer it lasts at least the
+// 2500 ms asked, although dosbox's BIOS wait runs short, and also where the
+// BIOS has no such wait; the real clock agrees.
+struct PauseCase {
+  const char* name;
+  const char* bios;  // what the BIOS does with the wait
+};
+
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+
+using RealPause = DosCases<PauseCase>;
+
+TEST_P(RealPause, IsNeverShorterThanAsked) {
+  RunScript(std::string("take 1 key ") + kEnter + "\npause 1 dump BEFORE.BIN\npause 1 key " + kSpace +
+            "\ntest 2 dump AFTER.BIN\n" + GetParam().bios);
+  EXPECT_EQ(run_.status, 0) << run_.log;
+  const double timerMs = Dumped("AFTER.BIN").Ms() - Dumped("BEFORE.BIN").Ms();
+  EXPECT_GE(timerMs, 2500);
+  // The host's clock: when dosbox wrote the two files, as the kernel stamps
+  // them, with its coarse clock (a few ms a step).
+  const double realMs = run_.WrittenAtMs("AFTER.BIN") - run_.WrittenAtMs("BEFORE.BIN");
+  EXPECT_GE(realMs, 2490);
+  RecordProperty("timer_ms", std::to_string(timerMs));
+  RecordProperty("real_ms", std::to_string(realMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, RealPause,
+                         testing::Values(PauseCase{"BiosWait", ""}, PauseCase{"NoBiosWait", "pause 1 refuse\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without a maths coprocessor the program says so and ends with status 1,
+// before it draws anything.
+TEST_F(DosProgram, SaysSoWithoutACoprocessor) {
+  RunScript("load 0 nofpu\nexit 0 dump END.BIN\n");
+  EXPECT_EQ(run_.status, 1) << run_.log;
+  const dos::Screen end = Dumped("END.BIN");
+  std::string text;
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) text += static_cast<char>(end.Code(c, r));
+  EXPECT_NE(text.find("needs a maths coprocessor"), std::string::npos);
+  EXPECT_EQ(text.find("PRESS ANY KEY"), std::string::npos);
+  EXPECT_TRUE(run_.Pauses().empty());
+}
+
+}  // namespace

@@ -1,0 +1,307 @@
+// QHELP.COM, the tests' resident helper: loaded before the program with a
+// script, it stays in memory and acts on the program's own BIOS calls. At the
+// Nth key take, key test or pause (or at the exit) it can write the text
+// screen, the cursor and the PC's timer to a file, type a key, give Ctrl-Break
+// as the BIOS does it, or skip a pause, moving the tick count on by as much.
+// Every pause's length is written to PAUSES.BIN at the exit.
+//
+// A script line: EVENT COUNT ACTION [ARGUMENT]
+//   EVENT   take, test, pause or exit (its count is ignored), or load (at once)
+//   COUNT   the event's number, from 1, or * for every one
+//   ACTION  dump FILE | key WORD (hex: scan code, character) | break | skip
+//           | paint ATTRIBUTE (hex: every cell of the screen, at load)
+//           | mode MODE (hex: the BIOS video mode, at load)
+//           | blink 0 or 1 (attribute bit 7 as a bright background, or blink)
+//           | blocks (where the full blocks are, written to BLOCKS.BIN at the exit)
+//           | refuse (a pause: as a BIOS without the wait does, carry set)
+//           | nofpu (at load: the equipment list shows no maths coprocessor)
+// At the exit it also writes VECTORS.BIN: the int 1Bh vector at its load and
+// at the exit, then the same of int 23h; and CALLS.BIN: how many calls of
+// each kind it saw (16-bit counts: load, take, test, pause, exit, bell).
+#include <stdint.h>
+
+#include "console/dos/bios.h"
+#include "tests/dos/helper/dos_files.h"
+#include "tests/dos/helper/hooks.h"
+
+namespace {
+
+using namespace console::dos;
+
+enum class Do : uint8_t { Dump, Key, Break, Skip, Paint, Mode, Blink, Blocks, Refuse, NoCoprocessor };
+
+struct Action {
+  uint8_t kind;
+  uint16_t count;  // 0: every one
+  Do what;
+  uint16_t word;
+  char file[13];
+};
+
+constexpr int kMostActions = 24;
+constexpr int kMostPauses = 1200;
+constexpr uint8_t kLoad = 0;  // before kTake
+
+Action gActions[kMostActions];
+int gActionCount = 0;
+uint16_t gSeen[6];              // calls of each kind so far
+uint32_t gPauses[kMostPauses];  // the microseconds asked, pause by pause
+uint16_t gPauseCount = 0;
+FarPointer gVectors[4];  // int 1Bh at the load and at the exit, then int 23h
+
+// Where the full blocks (219) stand on the screen: the columns and rows
+// they span (from 1), how many there are, the attribute of the first.
+struct Blocks {
+  uint8_t left, top, right, bottom, count, attribute;
+};
+Blocks gBlocks[kMostPauses];
+uint16_t gBlockCount = 0;
+
+// ---------------------------------------------------------------- the PC
+
+uint16_t Peek16(uint16_t segment, uint16_t offset) {
+  uint16_t value;
+  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovw %%es:(%2), %0\n\tpopw %%es"
+               : "=r"(value)
+               : "r"(segment), "r"(uint32_t{offset})
+               : "memory");
+  return value;
+}
+
+void Poke16(uint16_t segment, uint16_t offset, uint16_t value) {
+  asm volatile("pushw %%es\n\tmovw %0, %%es\n\tmovw %2, %%es:(%1)\n\tpopw %%es"
+               :
+               : "r"(segment), "r"(uint32_t{offset}), "r"(value)
+               : "memory");
+}
+
+// Puts word into the keyboard buffer as if typed (int 16h AH=05h).
+void TypeKey(uint16_t word) {
+  uint16_t ax = 0x0500, cx = word;
+  asm volatile("int $0x16" : "+a"(ax), "+c"(cx) : : "ebx", "edx", "esi", "edi", "cc", "memory");
+}
+
+// What the BIOS's keyboard interrupt does for Ctrl-Break: empty the buffer,
+// note the break, call int 1Bh, and leave the word 0000 in the buffer.
+void GiveBreak() {
+  Poke16(0x40, 0x1C, Peek16(0x40, 0x1A));
+  Poke16(0x40, 0x70, static_cast<uint16_t>(Peek16(0x40, 0x70) | 0x8000));
+  asm volatile("int $0x1B" : : : "eax", "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+  TypeKey(0x0000);
+}
+
+uint32_t Ticks() { return uint32_t{Peek16(0x40, 0x6E)} << 16 | Peek16(0x40, 0x6C); }
+
+void SetTicks(uint32_t ticks) {
+  Poke16(0x40, 0x6C, static_cast<uint16_t>(ticks));
+  Poke16(0x40, 0x6E, static_cast<uint16_t>(ticks >> 16));
+}
+
+// The 4000 bytes of the text screen, the cursor's column and row (from 0),
+// the tick count, the BIOS's copy of the mode control register (bit 5:
+// attribute bit 7 blinks) and the timer chip's cycles into the tick.
+struct Dump {
+  uint16_t cells[80 * 25];
+  uint8_t column;
+  uint8_t row;
+  uint32_t ticks;
+  uint8_t modeControl;
+  uint16_t cycles;
+} __attribute__((packed));
+
+void SetBlink(uint8_t on) {
+  uint16_t ax = 0x1003, bx = on;
+  asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "ecx", "edx", "esi", "edi", "cc", "memory");
+}
+
+Dump gDump;
+
+void WriteDump(const char* file) {
+  for (uint16_t i = 0; i < 80 * 25; ++i) gDump.cells[i] = Peek16(kTextScreen, static_cast<uint16_t>(i * 2));
+  const uint16_t cursor = Peek16(0x40, 0x50);
+  gDump.column = static_cast<uint8_t>(cursor);
+  gDump.row = static_cast<uint8_t>(cursor >> 8);
+  const TimerReading timer = ReadTimer();
+  gDump.ticks = timer.ticks;
+  gDump.cycles = timer.cycles;
+  gDump.modeControl = static_cast<uint8_t>(Peek16(0x40, 0x65));
+  WriteWholeFile(file, &gDump, sizeof gDump);
+}
+
+// The 2000 words of the text screen, at the speed of the string instructions.
+void CopyScreen(uint16_t* into) {
+  uint32_t from = 0, count = 80 * 25;
+  asm volatile("pushw %%ds\n\tmovw %3, %%ds\n\tcld\n\taddr32 rep movsw\n\tpopw %%ds"
+               : "+S"(from), "+D"(into), "+c"(count)
+               : "r"(kTextScreen)
+               : "memory");
+}
+
+void NoteBlocks() {
+  static uint16_t screen[80 * 25];
+  if (gBlockCount == kMostPauses) return;
+  CopyScreen(screen);
+  Blocks b{255, 255, 0, 0, 0, 0};
+  for (uint16_t i = 0; i < 80 * 25; ++i) {
+    if ((screen[i] & 0xFF) != 219) continue;
+    const auto column = static_cast<uint8_t>(i % 80 + 1), row = static_cast<uint8_t>(i / 80 + 1);
+    if (b.count++ == 0) b.attribute = static_cast<uint8_t>(screen[i] >> 8);
+    if (column < b.left) b.left = column;
+    if (row < b.top) b.top = row;
+    if (column > b.right) b.right = column;
+    if (row > b.bottom) b.bottom = row;
+  }
+  gBlocks[gBlockCount++] = b;
+}
+
+void Paint(uint8_t attribute) {
+  for (uint16_t i = 0; i < 80 * 25; ++i) Poke16(kTextScreen, static_cast<uint16_t>(i * 2), attribute << 8 | 32);
+}
+
+// Skips a pause of micros: the tick count moves on by at least as much.
+void Skip(uint32_t micros) {
+  constexpr uint32_t kTickNanos = 54'925'439;
+  const uint32_t ticks = (micros * 1000u + (kTickNanos - 1)) / kTickNanos;
+  SetTicks(Ticks() + ticks);
+}
+
+// ---------------------------------------------------------------- the script
+
+bool Space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+struct Reader {
+  const char* at;
+  const char* end;
+
+  // The next word of this line, in word (at most 12 characters).
+  bool Word(char* word) {
+    while (at < end && (*at == ' ' || *at == '\t')) ++at;
+    int n = 0;
+    while (at < end && !Space(*at)) {
+      if (n < 12) word[n++] = *at;
+      ++at;
+    }
+    word[n] = 0;
+    return n > 0;
+  }
+  void NextLine() {
+    while (at < end && *at != '\n') ++at;
+    if (at < end) ++at;
+  }
+};
+
+bool Same(const char* a, const char* b) {
+  while (*a != 0 && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+uint16_t Number(const char* text, int base) {
+  uint16_t value = 0;
+  for (; *text != 0; ++text) {
+    const char c = *text;
+    const int digit = c >= '0' && c <= '9'                     ? c - '0'
+                      : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
+                                                               : 0;
+    value = static_cast<uint16_t>(value * base + digit);
+  }
+  return value;
+}
+
+void Parse(const char* text, int size) {
+  static const char* const kKinds[] = {"load", "take", "test", "pause", "exit"};
+  static const char* const kWhat[] = {"dump", "key",   "break",  "skip",   "paint",
+                                      "mode", "blink", "blocks", "refuse", "nofpu"};
+  Reader in{text, text + size};
+  while (in.at < in.end && gActionCount < kMostActions) {
+    char kind[13], count[13], what[13], argument[13] = "";
+    if (in.Word(kind) && in.Word(count) && in.Word(what)) {
+      in.Word(argument);
+      Action a{};
+      bool known = false, done = false;
+      for (uint8_t k = 0; k < 5; ++k)
+        if (Same(kind, kKinds[k])) a.kind = k, known = true;
+      for (uint8_t w = 0; w < 10; ++w)
+        if (Same(what, kWhat[w])) a.what = static_cast<Do>(w), done = true;
+      a.count = Same(count, "*") ? 0 : Number(count, 10);
+      a.word = Number(argument, 16);
+      for (int i = 0; i < 13; ++i) a.file[i] = argument[i];
+      if (known && done) gActions[gActionCount++] = a;
+    }
+    in.NextLine();
+  }
+}
+
+uint8_t Run(const Action& a, uint32_t cx, uint32_t dx) {
+  switch (a.what) {
+    case Do::Dump: WriteDump(a.file); break;
+    case Do::Key: TypeKey(a.word); break;
+    case Do::Break: GiveBreak(); break;
+    case Do::Paint: Paint(static_cast<uint8_t>(a.word)); break;
+    case Do::Mode: BiosSetVideoMode(static_cast<uint8_t>(a.word)); break;
+    case Do::Blink: SetBlink(static_cast<uint8_t>(a.word)); break;
+    case Do::Blocks: NoteBlocks(); break;
+    case Do::NoCoprocessor: gHelperNoCoprocessor = 1; break;
+    case Do::Skip: Skip((cx & 0xFFFF) << 16 | (dx & 0xFFFF)); return kReturnDone;
+    case Do::Refuse: return kReturnRefused;
+  }
+  return kCallTheBios;
+}
+
+}  // namespace
+
+extern "C" uint8_t HelperEvent(uint32_t kind, uint32_t, uint32_t cx, uint32_t dx) {
+  const uint16_t n = ++gSeen[kind];
+  if (kind == kPause && gPauseCount < kMostPauses) gPauses[gPauseCount++] = (cx & 0xFFFF) << 16 | (dx & 0xFFFF);
+  uint8_t after = kCallTheBios;
+  for (int i = 0; i < gActionCount; ++i) {
+    const Action& a = gActions[i];
+    if (a.kind == kind && (a.count == 0 || a.count == n || kind == kExit)) {
+      const uint8_t wanted = Run(a, cx, dx);
+      if (wanted > after) after = wanted;
+    }
+  }
+  if (kind == kExit) {
+    WriteWholeFile("PAUSES.BIN", gPauses, static_cast<uint16_t>(gPauseCount * 4));
+    gVectors[1] = DosVector(0x1B);
+    gVectors[3] = DosVector(0x23);
+    WriteWholeFile("VECTORS.BIN", gVectors, sizeof gVectors);
+    WriteWholeFile("CALLS.BIN", gSeen, sizeof gSeen);
+    if (gBlockCount > 0) WriteWholeFile("BLOCKS.BIN", gBlocks, static_cast<uint16_t>(gBlockCount * sizeof(Blocks)));
+  }
+  return kind == kPause ? after : uint8_t{kCallTheBios};
+}
+
+extern "C" char __bss_end[];
+
+int main() {
+  // The command tail in the PSP: the script's name.
+  char name[80];
+  const char* tail;
+  asm("movl $0x80, %0" : "=r"(tail));  // an address the compiler cannot see into
+  Reader words{tail + 1, tail + 1 + static_cast<uint8_t>(*tail)};
+  if (!words.Word(name)) return 1;
+  static char script[2048];
+  const int size = ReadWholeFile(name, script, sizeof script);
+  if (size < 0) return 2;
+  Parse(script, size);
+  for (int i = 0; i < gActionCount; ++i)
+    if (gActions[i].kind == kLoad) Run(gActions[i], 0, 0);
+
+  gVectors[0] = DosVector(0x1B);
+  gVectors[2] = DosVector(0x23);
+  const uint16_t cs = CodeSegment();
+  gOld10 = DosVector(0x10);
+  gOld11 = DosVector(0x11);
+  gOld15 = DosVector(0x15);
+  gOld16 = DosVector(0x16);
+  gOld21 = DosVector(0x21);
+  DosSetVector(0x10, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt10)), cs});
+  DosSetVector(0x11, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt11)), cs});
+  DosSetVector(0x15, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt15)), cs});
+  DosSetVector(0x16, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt16)), cs});
+  DosSetVector(0x21, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt21)), cs});
+  // Stay resident: the PSP, the image and its .bss (with the hooks' stack).
+  const auto paragraphs = static_cast<uint16_t>((reinterpret_cast<uint32_t>(__bss_end) + 15) >> 4);
+  asm volatile("int $0x21" : : "a"(uint16_t{0x3100}), "d"(paragraphs) : "memory");
+  return 3;
+}

@@ -1,0 +1,126 @@
+// The helper's hooks on int 10h, 11h, 15h, 16h and 21h. -m16 code calls with 32-bit
+// addresses and expects SS = DS = ES, so each hook is a small stub: the calls
+// the helper watches run HelperEvent on the helper's own stack and segments,
+// with interrupts on; every other call goes straight on to the old handler
+// with interrupts as they were, so that the BIOS's waits work as ever.
+#include "tests/dos/helper/hooks.h"
+
+extern "C" {
+console::dos::FarPointer gOld10;
+console::dos::FarPointer gOld11;
+uint8_t gHelperNoCoprocessor;
+console::dos::FarPointer gOld15;
+console::dos::FarPointer gOld16;
+console::dos::FarPointer gOld21;
+uint8_t gHelperKind;
+uint8_t gHelperHandled;
+uint16_t gCallerSs;
+uint32_t gCallerEsp;
+}
+
+asm(R"(
+  .bss
+  .balign 16
+gHelperStack:
+  .skip 2048
+gHelperStackTop:
+
+  .text
+  .code16
+HelperRunEvent:
+  pushal
+  pushw %ds
+  pushw %es
+  movw %ss, %cs:gCallerSs
+  movl %esp, %cs:gCallerEsp
+  movw %cs, %bx
+  movw %bx, %ds
+  movw %bx, %es
+  movw %bx, %ss
+  movl $gHelperStackTop, %esp
+  sti
+  pushl %edx
+  pushl %ecx
+  pushl %eax
+  movzbl gHelperKind, %eax
+  pushl %eax
+  calll HelperEvent
+  addl $16, %esp
+  movb %al, gHelperHandled
+  cli
+  movw %cs:gCallerSs, %ss
+  movl %cs:gCallerEsp, %esp
+  popw %es
+  popw %ds
+  popal
+  retw
+
+  .globl HelperInt10
+HelperInt10:
+  cmpw $0x0E07, %ax
+  je 1f
+  ljmp *%cs:gOld10
+1:
+  movb $5, %cs:gHelperKind
+  callw HelperRunEvent
+  ljmp *%cs:gOld10
+
+  .globl HelperInt16
+HelperInt16:
+  cmpb $0x10, %ah
+  je 1f
+  cmpb $0x11, %ah
+  je 2f
+  ljmp *%cs:gOld16
+1:
+  movb $1, %cs:gHelperKind
+  callw HelperRunEvent
+  ljmp *%cs:gOld16
+2:
+  movb $2, %cs:gHelperKind
+  callw HelperRunEvent
+  ljmp *%cs:gOld16
+
+  .globl HelperInt15
+HelperInt15:
+  cmpb $0x86, %ah
+  je 1f
+  ljmp *%cs:gOld15
+1:
+  movb $3, %cs:gHelperKind
+  callw HelperRunEvent
+  cmpb $0, %cs:gHelperHandled
+  je 3f
+  pushw %bp
+  movw %sp, %bp
+  andw $0xFFFE, 6(%bp)
+  cmpb $2, %cs:gHelperHandled
+  jne 2f
+  orw $1, 6(%bp)
+2:
+  popw %bp
+  iretw
+3:
+  ljmp *%cs:gOld15
+
+  .globl HelperInt11
+HelperInt11:
+  cmpb $0, %cs:gHelperNoCoprocessor
+  jne 1f
+  ljmp *%cs:gOld11
+1:
+  pushfw
+  lcallw *%cs:gOld11
+  andw $0xFFFD, %ax
+  iretw
+
+  .globl HelperInt21
+HelperInt21:
+  cmpb $0x4C, %ah
+  jne 1f
+  movb $4, %cs:gHelperKind
+  callw HelperRunEvent
+1:
+  ljmp *%cs:gOld21
+  .code16gcc
+)");

@@ -1,0 +1,39 @@
+// The program's BIOS and DOS calls the helper acts on or counts.
+#pragma once
+
+#include <stdint.h>
+
+#include "console/dos/bios.h"
+
+enum HelperKind : uint8_t {
+  kTake = 1,   // int 16h AH=10h, before the BIOS takes the key
+  kTest = 2,   // int 16h AH=11h, before the BIOS looks
+  kPause = 3,  // int 15h AH=86h, before the BIOS waits
+  kExit = 4,   // int 21h AH=4Ch, before DOS ends the program
+  kBell = 5,   // int 10h AH=0Eh with AL=7, the bell through the BIOS
+};
+
+extern "C" {
+// The handlers the hooks chain to.
+extern console::dos::FarPointer gOld10;
+extern console::dos::FarPointer gOld11;
+// The equipment list (int 11h) says there is no maths coprocessor.
+extern uint8_t gHelperNoCoprocessor;
+extern console::dos::FarPointer gOld15;
+extern console::dos::FarPointer gOld16;
+extern console::dos::FarPointer gOld21;
+
+void HelperInt10();
+void HelperInt11();
+void HelperInt15();
+void HelperInt16();
+void HelperInt21();
+
+// What the hook does after the helper's part of a watched call.
+enum HelperAfter : uint8_t {
+  kCallTheBios = 0,
+  kReturnDone = 1,     // a pause skipped: back with the carry clear
+  kReturnRefused = 2,  // a pause refused, as by a BIOS without the wait: the carry set
+};
+uint8_t HelperEvent(uint32_t kind, uint32_t ax, uint32_t cx, uint32_t dx);
+}
