@@ -157,7 +157,7 @@ web:
 	$(WEB_ENV) cmake --build $(WEB_BUILD)
 web-test:
 	@if ./tools/install-web-deps $(WEB_NPM); then \
-	  $(MAKE) web && $(WEB_NODE) --test --test-reporter=spec tests/web/; \
+	  $(MAKE) web && $(WEB_NODE) --test tests/web/; \
 	else echo "web tests skipped: the toolchain above cannot be installed here"; fi
 web-picture: web
 	QUORVANTELIS_PICTURE=$(abspath docs/web.png) $(WEB_NODE) --test --test-name-pattern=pictured tests/web/
