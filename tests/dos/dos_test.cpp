@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
@@ -263,12 +264,18 @@ TEST_P(CtrlBreak, EndsTheProgramWithStatus255) {
   for (int r = 1; r <= 25; ++r)
     for (int cc = 1; cc <= 80; ++cc) blocks += end.Code(cc, r) == kFullBlock;
   EXPECT_EQ(blocks, c.blocks);
-  EXPECT_EQ(end.Code(column, row), '^');
-  EXPECT_EQ(end.Code(column + 1, row), 'C');
-  EXPECT_EQ(end.Attribute(column, row), color);
-  EXPECT_EQ(end.Attribute(column + 1, row), color);
+  // Counted along the screen, since "^C" wraps past column 80 (a block's top
+  // row may end there): the two cells, then the line end after them.
+  const int caret = (row - 1) * 80 + column - 1;
+  const auto cell = [](int at) { return std::pair{at % 80 + 1, at / 80 + 1}; };
+  const auto [caretColumn, caretRow] = cell(caret);
+  const auto [cColumn, cRow] = cell(caret + 1);
+  EXPECT_EQ(end.Code(caretColumn, caretRow), '^');
+  EXPECT_EQ(end.Code(cColumn, cRow), 'C');
+  EXPECT_EQ(end.Attribute(caretColumn, caretRow), color);
+  EXPECT_EQ(end.Attribute(cColumn, cRow), color);
   EXPECT_EQ(end.column, 1);
-  EXPECT_EQ(end.row, row + 1);
+  EXPECT_EQ(end.row, cell(caret + 2).second + 1);
   ExpectVectorsGivenBack();
 }
 
