@@ -313,7 +313,10 @@ TEST(Terminal, ASecondCopyOnTheSameTerminalDoesNotStart) {
     setenv("GAME", kProgram.c_str(), 1);
     if (chdir(dir.c_str()) != 0) _exit(125);
   });
-  const bool refused = pty.WaitForText("second: 1", 10'000);
+  // Looked for in what was written, not on the screen: the first copy's
+  // title may clear the line as soon as it is written.
+  const bool refused =
+      pty.WaitFor([&pty](const sim::VtScreen&) { return pty.Output().find("second: 1") != std::string::npos; }, 10'000);
   const std::string errors = [&errorsFile] {
     std::ifstream in(errorsFile);
     return std::string(std::istreambuf_iterator<char>(in), {});
