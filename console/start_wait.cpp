@@ -117,8 +117,9 @@ RoomWait WaitForRoom(int tty, int wakeRead) {
     DrainWakes(wakeRead);
     // A resize, or going on after a stop (when the shell may have drawn over
     // the message): drawn anew. One from here on is seen by the size read below.
+    // Cleared only when seen set: one that comes after the look stays for the next.
     const bool repaint = gSignals.repaint != 0;
-    gSignals.repaint = 0;
+    if (repaint) gSignals.repaint = 0;
     const Size size = SizeOf(tty);
     if (Fits(size)) break;
     if (gSignals.interrupt) return leave();

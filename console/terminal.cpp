@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -65,8 +66,15 @@ class Terminal final : public VtTerminal {
   Terminal(int tty, int wakeRead) : VtTerminal(TraitsOf(gSignals.ours)), tty_(tty), wakeRead_(wakeRead) {}
 
   // Bytes the keyboard sent before the start, read already by the questions
-  // to the terminal: they come first.
-  void KeysReadEarly(std::string early) { early_ = std::move(early); }
+  // to the terminal: they come first. Where replies to the questions are
+  // still owed, what the terminal sends next goes through scanner until they
+  // have come, or for kLateReplies at most: a late reply is never a key.
+  void KeysReadEarly(std::string early, ReplyScanner scanner) {
+    early_ = std::move(early);
+    if (scanner.Owed() == 0) return;
+    late_ = std::move(scanner);
+    lateUntil_ = MonotonicNow() + kLateReplies;
+  }
 
   Nanos Now() override { return MonotonicNow(); }
 
@@ -100,17 +108,23 @@ class Terminal final : public VtTerminal {
   }
 
   bool ByteWaiting() override {
-    if (!early_.empty()) return true;
+    if (!early_.empty() || gone_) return true;
+    if (Filtering()) {
+      PumpLate(0);
+      return !early_.empty() || gone_;
+    }
     const int fds[] = {tty_};
     return WaitReadable(fds, 0) != 0;
   }
 
   int ReadByte() override {
+    while (early_.empty() && !gone_ && Filtering()) PumpLate(kLatePumpMs);
     if (!early_.empty()) {
       const auto byte = static_cast<unsigned char>(early_.front());
       early_.erase(0, 1);
       return byte;
     }
+    if (gone_) return -1;
     for (;;) {
       unsigned char byte = 0;
       const ssize_t n = read(tty_, &byte, 1);
@@ -122,6 +136,7 @@ class Terminal final : public VtTerminal {
 
   void DiscardBytes() override {
     early_.clear();
+    if (late_) late_->TakeKeys();
     tcflush(tty_, TCIFLUSH);
   }
 
@@ -135,8 +150,8 @@ class Terminal final : public VtTerminal {
   }
 
   Wake WaitForByte(Nanos deadline) override {
-    if (!early_.empty()) return Wake::Input;
     for (;;) {
+      if (!early_.empty() || gone_) return Wake::Input;
       DrainWakes();
       if (gSignals.interrupt) return Wake::Interrupt;
       if (TakeRepaint()) return Wake::Repaint;
@@ -146,8 +161,14 @@ class Terminal final : public VtTerminal {
         if (left <= 0) return Wake::Deadline;
         timeout = static_cast<int>((left + 999'999) / 1'000'000);
       }
+      const bool filtering = Filtering();
+      // While replies are owed, the wait looks up now and then: the time
+      // for them runs out, and a lone Esc held as a reply's start is a key.
+      if (filtering && (timeout < 0 || timeout > kLatePumpMs)) timeout = kLatePumpMs;
       const int fds[] = {tty_, wakeRead_};
-      if ((WaitReadable(fds, timeout) & 1u) != 0) return Wake::Input;
+      if ((WaitReadable(fds, timeout) & 1u) == 0) continue;
+      if (!filtering) return Wake::Input;
+      PumpLate(0);
     }
   }
 
@@ -164,9 +185,44 @@ class Terminal final : public VtTerminal {
     }
   }
 
+  // Replies are still owed and their time has not run out. When it has, what
+  // the scanner held back is keys after all.
+  bool Filtering() {
+    if (!late_) return false;
+    if (late_->Owed() > 0 && MonotonicNow() < lateUntil_) return true;
+    late_->Finish();
+    early_ += late_->TakeKeys();
+    late_.reset();
+    return false;
+  }
+
+  // What the terminal has sent (waiting up to waitMs for it), through the
+  // scanner: the replies go, the keys join early_.
+  void PumpLate(int waitMs) {
+    const int fds[] = {tty_};
+    if ((WaitReadable(fds, waitMs) & 1u) != 0) {
+      char buffer[256];
+      const ssize_t n = read(tty_, buffer, sizeof buffer);
+      if (n > 0) late_->Feed({buffer, static_cast<size_t>(n)});
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) gone_ = true;
+    }
+    // A lone Esc (or a sequence's start) with nothing after it: a key.
+    if (late_->Holding() && (WaitReadable(fds, kLateKeyGapMs) & 1u) == 0) late_->Finish();
+    early_ += late_->TakeKeys();
+  }
+
+  // How long replies owed are looked for, and how often the wait looks up.
+  static constexpr Nanos kLateReplies = 10'000'000'000;
+  static constexpr int kLatePumpMs = 100;
+  // As the key reader's gap: the rest of a key's sequence comes within it.
+  static constexpr int kLateKeyGapMs = 40;
+
   int tty_;
   int wakeRead_;
   std::string early_;
+  std::optional<ReplyScanner> late_;
+  Nanos lateUntil_ = 0;
+  bool gone_ = false;  // the terminal hung up while its input was scanned
 };
 
 // Memory runs out only at the start (the rest of the run allocates nothing):
@@ -230,7 +286,7 @@ Platform& OpenPlatform() {
     case RoomWait::kLeft: Refuse("left before the window had room for 80 x 25");
     case RoomWait::kHungUp: LoseTerminal();
   }
-  terminal.KeysReadEarly(std::move(probe.keys));
+  terminal.KeysReadEarly(std::move(probe.keys), std::move(probe.scanner));
   return terminal;
 }
 

@@ -1,6 +1,5 @@
 #include "console/terminal_probe.h"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -34,12 +33,6 @@ constexpr std::string_view kAmbiguousGlyphs =
     "\xe2\x96\x91\xe2\x96\x92\xe2\x96\x93\xe2\x96\x88\xe2\x95\x90\xe2\x95\x91\xe2\x94\x80\xe2\x94\x82";  // ░▒▓█═║─│
 constexpr int kAmbiguousCount = 8;
 constexpr std::string_view kAsk = "\x1b[6n\x1b[c";  // cursor position, then device attributes
-
-long long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1'000'000;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -85,6 +78,7 @@ void ReplyScanner::Feed(std::string_view bytes) {
       column_ = column;
     } else if (attributes) {
       attributes_ = true;
+      if (owed_ > 0) --owed_;
     } else {
       // A key's sequence (an arrow, say): the console reads it as one.
       keys_.append(rest.substr(0, final == '\0' ? end : end + 1));
@@ -102,8 +96,9 @@ void ReplyScanner::Finish() {
 namespace {
 
 // Writes glyphs at column 1 (after what comes before), asks, and reads until
-// the device attributes come or the wait runs out: the column the glyphs
-// moved the cursor to, 0 if none was told.
+// every device attributes reply owed has come (this question's, and one an
+// earlier question's wait gave up on) or the wait runs out: the column the
+// glyphs moved the cursor to, 0 if none was told.
 int Ask(int tty, std::string_view before, std::string_view glyphs, ReplyScanner& scanner, bool* written) {
   std::string question(before);
   question.append("\r").append(glyphs).append(kAsk);
@@ -112,12 +107,13 @@ int Ask(int tty, std::string_view before, std::string_view glyphs, ReplyScanner&
     return 0;
   }
   scanner.ForgetReplies();
-  const long long deadline = NowMs() + kReplyWaitMs;
-  while (!scanner.AttributesCame()) {
-    const long long left = deadline - NowMs();
+  scanner.Expect();
+  const Nanos deadline = MonotonicNow() + Nanos{kReplyWaitMs} * 1'000'000;
+  while (scanner.Owed() > 0) {
+    const Nanos left = deadline - MonotonicNow();
     if (left <= 0) break;
     // Nothing yet (the time ran out, or a signal came): the loop looks again.
-    if (WaitReadable(std::array{tty}, static_cast<int>(left)) == 0) continue;
+    if (WaitReadable(std::array{tty}, static_cast<int>((left + 999'999) / 1'000'000)) == 0) continue;
     char buffer[256];
     const ssize_t n = read(tty, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -135,25 +131,31 @@ ProbeResult ProbeTerminal(int tty, int columns, bool* written) {
   // Each question fits on its row unwrapped (a wrap on the last row would
   // scroll): in a window too narrow for one, it is not asked.
   if (columns > 0 && columns < 3) return result;
-  ReplyScanner scanner;
+  ReplyScanner& scanner = result.scanner;
   // The cursor is saved first, to go back to.
   constexpr std::string_view kSaveCursor =
       "\x1b"
       "7";
   const int afterTwoBytes = Ask(tty, kSaveCursor, kTwoByteGlyph, scanner, written);
   const bool roomForShades = columns == 0 || columns > 2 * kAmbiguousCount;
+  // The cells written: two for each glyph (if it was drawn wide), or as far
+  // as the terminal said the cursor went.
+  int cells = afterTwoBytes > 3 ? afterTwoBytes - 1 : 2;
   if (afterTwoBytes != 0 && afterTwoBytes != 2) {
     result.draws = TerminalDraws::kNotUtf8;
-  } else if (afterTwoBytes == 2 && roomForShades &&
-             Ask(tty, "", kAmbiguousGlyphs, scanner, written) > 1 + kAmbiguousCount) {
-    result.draws = TerminalDraws::kAmbiguousWide;
+  } else if (afterTwoBytes == 2 && roomForShades) {
+    const int afterShades = Ask(tty, "", kAmbiguousGlyphs, scanner, written);
+    cells = afterShades > 1 + 2 * kAmbiguousCount ? afterShades - 1 : 2 * kAmbiguousCount;
+    if (afterShades > 1 + kAmbiguousCount) result.draws = TerminalDraws::kAmbiguousWide;
   }
-  // The cells written go blank again (two for each glyph, if it was wide),
-  // and the cursor goes back.
-  const std::string blanks = "\r" + std::string(2 * kAmbiguousCount, ' ') + "\x1b" + "8";
+  if (columns > 0 && cells > columns - 1) cells = columns - 1;
+  // They go blank again, and the cursor goes back.
+  const std::string blanks = "\r" + std::string(static_cast<std::size_t>(cells), ' ') + "\x1b" + "8";
   if (*written && !WriteAll(tty, blanks)) *written = false;
-  scanner.Finish();
-  result.keys = scanner.Keys();
+  // With every reply in, what is held is keys; otherwise it may be the start
+  // of a reply still on its way.
+  if (scanner.Owed() == 0) scanner.Finish();
+  result.keys = scanner.TakeKeys();
   return result;
 }
 

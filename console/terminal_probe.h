@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace console {
 
@@ -23,13 +24,22 @@ class ReplyScanner {
   int ReportedColumn() const { return column_; }  // of the last position report; 0: none
   bool AttributesCame() const { return attributes_; }
   const std::string& Keys() const { return keys_; }
+  std::string TakeKeys() { return std::move(keys_); }
   void ForgetReplies() { column_ = 0, attributes_ = false; }
+
+  // A device attributes request was sent: one reply more is owed. Every
+  // question ends with one, so while replies are owed more may come.
+  void Expect() { ++owed_; }
+  int Owed() const { return owed_; }
+  // The start of what may be a reply is held, waiting for its end.
+  bool Holding() const { return !held_.empty(); }
 
  private:
   std::string held_;  // the start of what may be a reply
   std::string keys_;
   int column_ = 0;
   bool attributes_ = false;
+  int owed_ = 0;
 };
 
 enum class TerminalDraws {
@@ -41,6 +51,9 @@ enum class TerminalDraws {
 struct ProbeResult {
   TerminalDraws draws = TerminalDraws::kUtf8;
   std::string keys;  // the bytes read that were not replies
+  // Where replies are still owed (a slow link, or a terminal that answers
+  // nothing), what comes next must go through this scanner first.
+  ReplyScanner scanner;
 };
 
 // On tty in the console's modes. Leaves the cursor where it was and the cells

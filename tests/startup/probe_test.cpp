@@ -90,4 +90,43 @@ INSTANTIATE_TEST_SUITE_P(
                          "the terminal draws East Asian ambiguous-width characters two columns wide"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Replies that come after the start has stopped waiting for them (a slow
+// link): taken out of the input when they come, never read as keys.
+TEST(Probe, RepliesThatComeLateAreNeverKeys) {
+  struct Late {
+    const char* name;
+    int delayMs;       // from the question to the replies
+    std::string sent;  // the replies, as they come
+  };
+  const Late cases[] = {
+      {"after the start went on", 800, kNarrowCent},
+      // The position in time, the attributes late: the next question's wait
+      // takes the first question's attributes for its own no longer.
+      {"attributes late", 0, "\x1b[1;2R"},
+  };
+  for (const Late& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession pty;
+    pty.AnswerQueries(false);
+    pty.Start(kProgram);
+    ASSERT_TRUE(pty.WaitFor([&](const auto&) { return Count(pty.Output(), kAsk) >= 1; }, 5000));
+    pty.WaitFor([](const auto&) { return false; }, c.delayMs);
+    pty.Send(c.sent);
+    if (c.delayMs == 0) {
+      // The second question's, after the first one's attributes, all late.
+      ASSERT_TRUE(pty.WaitFor([&](const auto&) { return Count(pty.Output(), kAsk) >= 2; }, 5000)) << pty.Output();
+      pty.WaitFor([](const auto&) { return false; }, 800);
+      pty.Send("\x1b[?62;22c" + kNarrowShades);
+    }
+    ASSERT_TRUE(pty.WaitForText("press any key to start", 5000)) << pty.Output();
+    EXPECT_FALSE(pty.WaitForText("PRESS ANY KEY TO STOP", 1500)) << "a reply was taken for the title's key";
+    pty.Send("x");
+    ASSERT_TRUE(pty.WaitForText("PRESS ANY KEY TO STOP", 5000));
+    // A reply taken as keys would end the run after its first block.
+    EXPECT_FALSE(pty.WaitForText("GOODBYE", 3500)) << "the run ended by itself";
+    pty.Send("q");
+    EXPECT_EQ(pty.WaitExit(10'000), 0);
+  }
+}
+
 }  // namespace
