@@ -268,3 +268,49 @@ describe('the window', { concurrency: true }, () => {
     });
   }
 });
+
+describe('the bell', () => {
+  // The page's own audio, each context it makes and each tone it starts
+  // and stops counted, and still sounding as it would.
+  function countBeeps() {
+    const Real = window.AudioContext;
+    window.audioContexts = 0;
+    window.beeps = [];
+    window.AudioContext = class extends Real {
+      constructor(...args) {
+        super(...args);
+        window.audioContexts++;
+      }
+      createOscillator() {
+        const tone = super.createOscillator();
+        const beep = {};
+        const start = tone.start.bind(tone), stop = tone.stop.bind(tone);
+        tone.start = (at) => { beep.start = at; window.beeps.push(beep); start(at); };
+        tone.stop = (at) => { beep.stop = at; stop(at); };
+        return tone;
+      }
+    };
+  }
+
+  it('beeps once for every BEL the terminal is sent, one beep after another', { timeout: 20000 }, async () => {
+    const page = await game.openGame(browser, { initScript: countBeeps });
+    await pressAtTitle(page, 'x');
+    await game.waitFor(page, blockOn, 'a block');
+    assert.equal(await page.evaluate(() => window.audioContexts), 0, 'no audio before the first bell');
+    // One bell alone, then three in one write, as the game's bytes come.
+    for (const bells of ['\x07', '\x07\x07\x07']) {
+      await page.evaluate((data) => new Promise((resolve) => window.term.write(data, resolve)), bells);
+    }
+    const { contexts, beeps } = await page.evaluate(() => ({ contexts: window.audioContexts, beeps: window.beeps }));
+    assert.equal(beeps.length, 4, JSON.stringify(beeps));
+    assert.equal(contexts, 1);
+    beeps.forEach(({ start, stop }, i) => {
+      assert.ok(stop > start, `beep ${i + 1}: ${start} to ${stop} s`);
+      if (i > 0) assert.ok(start >= beeps[i - 1].stop, `beep ${i + 1} starts at ${start} s, before beep ${i} ends`);
+    });
+    // The run goes on as it was.
+    await page.keyboard.press('x');
+    assert.equal(await game.waitForExit(page), 0);
+    assert.deepEqual(page.errors, []);
+  });
+});
