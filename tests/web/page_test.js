@@ -176,12 +176,15 @@ describe('a run', { concurrency: true }, () => {
     });
   }
 
-  // The browser fires a hidden tab's timers late, at whole seconds; here
-  // until the page sets window.tabShown.
+  // A hidden tab's timers, until the page sets window.tabShown: the browser
+  // fires a short one late, at the next whole second, and a long one may come
+  // a few ms before it is due (its timers keep a clock of their own).
   function hiddenTabTimers() {
     const setTimer = window.setTimeout.bind(window);
+    const kEarlyMs = 5;
     window.setTimeout = (callback, ms = 0, ...args) => {
       if (window.tabShown) return setTimer(callback, ms, ...args);
+      if (ms > 50) return setTimer(callback, ms - kEarlyMs, ...args);
       const due = performance.now() + ms;
       return setTimer(callback, Math.ceil(due / 1000) * 1000 - performance.now(), ...args);
     };
