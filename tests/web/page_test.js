@@ -273,16 +273,27 @@ describe('the window', { concurrency: true }, () => {
 });
 
 describe('the bell', () => {
-  // The page's own audio, each context it makes and each tone it starts
-  // and stops counted, and still sounding as it would.
+  // The page's audio, counted: each context it makes and each tone it starts
+  // and stops, still sounding as it would. As a browser does (headless
+  // chromium does not), a context made before the first key is held
+  // suspended until a key has been pressed and the page resumes it.
   function countBeeps() {
     const Real = window.AudioContext;
+    let keyPressed = false;
+    window.addEventListener('keydown', (event) => { keyPressed ||= event.isTrusted; }, true);
     window.audioContexts = 0;
     window.beeps = [];
     window.AudioContext = class extends Real {
+      #held = !keyPressed;
       constructor(...args) {
         super(...args);
         window.audioContexts++;
+      }
+      get state() { return this.#held ? 'suspended' : super.state; }
+      resume() {
+        if (!keyPressed) return new Promise(() => {});
+        this.#held = false;
+        return super.resume();
       }
       createOscillator() {
         const tone = super.createOscillator();
@@ -294,17 +305,22 @@ describe('the bell', () => {
       }
     };
   }
+  const ring = (page, bells) => page.evaluate((data) => new Promise((resolve) => window.term.write(data, resolve)), bells);
+  const heard = (page) => page.evaluate(() => ({ contexts: window.audioContexts, beeps: window.beeps }));
 
-  it('beeps once for every BEL the terminal is sent, one beep after another', { timeout: 20000 }, async () => {
+  it('beeps once for every BEL the terminal is sent, one beep after another, from the first key on', { timeout: 20000 }, async () => {
     const page = await game.openGame(browser, { initScript: countBeeps });
+    await titleDrawn(page);
+    assert.deepEqual(await heard(page), { contexts: 0, beeps: [] }, 'no audio before the first bell');
+    // Before any key the browser lets nothing sound: that bell is not heard,
+    // neither now nor later with the others.
+    await ring(page, '\x07');
+    assert.deepEqual(await heard(page), { contexts: 1, beeps: [] });
     await pressAtTitle(page, 'x');
     await game.waitFor(page, blockOn, 'a block');
-    assert.equal(await page.evaluate(() => window.audioContexts), 0, 'no audio before the first bell');
     // One bell alone, then three in one write, as the game's bytes come.
-    for (const bells of ['\x07', '\x07\x07\x07']) {
-      await page.evaluate((data) => new Promise((resolve) => window.term.write(data, resolve)), bells);
-    }
-    const { contexts, beeps } = await page.evaluate(() => ({ contexts: window.audioContexts, beeps: window.beeps }));
+    for (const bells of ['\x07', '\x07\x07\x07']) await ring(page, bells);
+    const { contexts, beeps } = await heard(page);
     assert.equal(beeps.length, 4, JSON.stringify(beeps));
     assert.equal(contexts, 1);
     beeps.forEach(({ start, stop }, i) => {
