@@ -47,7 +47,7 @@ TerminalTraits PageTraits() {
   return traits;
 }
 
-// Whole milliseconds up to the deadline, rounded up: a timer fires late, never early.
+// Whole milliseconds up to the deadline, rounded up.
 double MsUntil(Nanos deadline, Nanos now) { return std::ceil(static_cast<double>(deadline - now) / 1e6); }
 
 class PageTerminal final : public VtTerminal {
@@ -82,7 +82,8 @@ class PageTerminal final : public VtTerminal {
   void DiscardBytes() override { HostDiscard(); }
 
   // A hidden tab's timers fire late (about once a second): the pause then
-  // runs long, and never ends before its deadline.
+  // runs long. A timer may also fire a few ms early (the browser's timers keep
+  // a clock of their own): the clock is read again, so a pause never ends short.
   Wake SleepUntil(Nanos deadline) override {
     for (Nanos now = Now(); now < deadline; now = Now()) {
       emscripten_sleep(static_cast<unsigned>(MsUntil(deadline, now)));

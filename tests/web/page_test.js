@@ -176,12 +176,15 @@ describe('a run', { concurrency: true }, () => {
     });
   }
 
-  // The browser fires a hidden tab's timers late, at whole seconds; here
-  // until the page sets window.tabShown.
+  // A hidden tab's timers, until the page sets window.tabShown: the browser
+  // fires a short one late, at the next whole second, and a long one may come
+  // a few ms before it is due (its timers keep a clock of their own).
   function hiddenTabTimers() {
     const setTimer = window.setTimeout.bind(window);
+    const kEarlyMs = 5;
     window.setTimeout = (callback, ms = 0, ...args) => {
       if (window.tabShown) return setTimer(callback, ms, ...args);
+      if (ms > 50) return setTimer(callback, ms - kEarlyMs, ...args);
       const due = performance.now() + ms;
       return setTimer(callback, Math.ceil(due / 1000) * 1000 - performance.now(), ...args);
     };
@@ -267,4 +270,66 @@ describe('the window', { concurrency: true }, () => {
       await game.waitFor(page, (s) => game.rowText(s, 25) === stopPrompt.glyph[24].join(''), 'the stop prompt');
     });
   }
+});
+
+describe('the bell', () => {
+  // The page's audio, counted: each context it makes and each tone it starts
+  // and stops, still sounding as it would. As a browser does (headless
+  // chromium does not), a context made before the first key is held
+  // suspended until a key has been pressed and the page resumes it.
+  function countBeeps() {
+    const Real = window.AudioContext;
+    let keyPressed = false;
+    window.addEventListener('keydown', (event) => { keyPressed ||= event.isTrusted; }, true);
+    window.audioContexts = 0;
+    window.beeps = [];
+    window.AudioContext = class extends Real {
+      #held = !keyPressed;
+      constructor(...args) {
+        super(...args);
+        window.audioContexts++;
+      }
+      get state() { return this.#held ? 'suspended' : super.state; }
+      resume() {
+        if (!keyPressed) return new Promise(() => {});
+        this.#held = false;
+        return super.resume();
+      }
+      createOscillator() {
+        const tone = super.createOscillator();
+        const beep = {};
+        const start = tone.start.bind(tone), stop = tone.stop.bind(tone);
+        tone.start = (at) => { beep.start = at; window.beeps.push(beep); start(at); };
+        tone.stop = (at) => { beep.stop = at; stop(at); };
+        return tone;
+      }
+    };
+  }
+  const ring = (page, bells) => page.evaluate((data) => new Promise((resolve) => window.term.write(data, resolve)), bells);
+  const heard = (page) => page.evaluate(() => ({ contexts: window.audioContexts, beeps: window.beeps }));
+
+  it('beeps once for every BEL the terminal is sent, one beep after another, from the first key on', { timeout: 20000 }, async () => {
+    const page = await game.openGame(browser, { initScript: countBeeps });
+    await titleDrawn(page);
+    assert.deepEqual(await heard(page), { contexts: 0, beeps: [] }, 'no audio before the first bell');
+    // Before any key the browser lets nothing sound: that bell is not heard,
+    // neither now nor later with the others.
+    await ring(page, '\x07');
+    assert.deepEqual(await heard(page), { contexts: 1, beeps: [] });
+    await pressAtTitle(page, 'x');
+    await game.waitFor(page, blockOn, 'a block');
+    // One bell alone, then three in one write, as the game's bytes come.
+    for (const bells of ['\x07', '\x07\x07\x07']) await ring(page, bells);
+    const { contexts, beeps } = await heard(page);
+    assert.equal(beeps.length, 4, JSON.stringify(beeps));
+    assert.equal(contexts, 1);
+    beeps.forEach(({ start, stop }, i) => {
+      assert.ok(stop > start, `beep ${i + 1}: ${start} to ${stop} s`);
+      if (i > 0) assert.ok(start >= beeps[i - 1].stop, `beep ${i + 1} starts at ${start} s, before beep ${i} ends`);
+    });
+    // The run goes on as it was.
+    await page.keyboard.press('x');
+    assert.equal(await game.waitForExit(page), 0);
+    assert.deepEqual(page.errors, []);
+  });
 });
