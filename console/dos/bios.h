@@ -180,21 +180,23 @@ struct FarPointer {
   uint16_t segment;
 };
 
+// The segments go through registers the call gives back anyway: an operand
+// in memory may be addressed through ESP, which the push has moved.
 inline FarPointer DosVector(uint8_t number) {  // AH=35h: ES:BX
-  uint16_t ax = static_cast<uint16_t>(0x3500 | number), bx, es;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %2\n\tpopw %%es"
-               : "+a"(ax), "=b"(bx), "=rm"(es)
+  uint16_t ax = static_cast<uint16_t>(0x3500 | number), bx;
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %%ax\n\tpopw %%es"
+               : "+a"(ax), "=b"(bx)
                :
                : "ecx", "edx", "esi", "edi", "cc", "memory");
-  return {bx, es};
+  return {bx, ax};
 }
 
 inline void DosSetVector(uint8_t number, FarPointer handler) {  // AH=25h: DS:DX
-  uint16_t ax = static_cast<uint16_t>(0x2500 | number), dx = handler.offset;
-  asm volatile("pushw %%ds\n\tmovw %2, %%ds\n\tint $0x21\n\tpopw %%ds"
-               : "+a"(ax), "+d"(dx)
-               : "rm"(handler.segment)
-               : "ebx", "ecx", "esi", "edi", "cc", "memory");
+  uint16_t ax = static_cast<uint16_t>(0x2500 | number), bx = handler.segment, dx = handler.offset;
+  asm volatile("pushw %%ds\n\tmovw %%bx, %%ds\n\tint $0x21\n\tpopw %%ds"
+               : "+a"(ax), "+b"(bx), "+d"(dx)
+               :
+               : "ecx", "esi", "edi", "cc", "memory");
 }
 
 [[noreturn]] inline void DosExit(uint8_t status) {  // AH=4Ch
