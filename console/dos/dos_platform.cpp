@@ -39,7 +39,9 @@ class DosScreen final : public Platform {
   }
 
   bool Present(const ScreenModel& model, const ScreenEvents& events) override {
-    ShowChanges(model, events.repaint);
+    // A clear changes no cell of the model where it is blank in light gray
+    // on black, which the screen was only taken to show: every cell is written.
+    ShowChanges(model, events.repaint || events.cleared);
     for (int i = 0; i < events.bells; ++i) BiosTeletype(7);
     const CursorPlace at{static_cast<uint8_t>(model.Column() - 1), static_cast<uint8_t>(model.Row() - 1)};
     if (at.column != cursor_.column || at.row != cursor_.row) {

@@ -306,6 +306,19 @@ TEST_F(DosProgram, ConsoleKeepsTheScreenItStartsOnAndRingsEachBell) {
   EXPECT_EQ(calls[5], 4) << "bells";
 }
 
+// The console alone: a clear in light gray, which is what a fresh model
+// holds, blanks a screen of old text, on the background found at the start.
+TEST_F(DosProgram, ConsoleClearBlanksTheOldScreen) {
+  run_ = dos::RunProgram("load 0 fill 1E41\nexit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_PROBE, "clear");
+  EXPECT_EQ(run_.status, 0) << run_.log;
+  const dos::Screen end = Dumped("END.BIN");
+  int changed = 0;
+  for (std::uint16_t word : end.words) changed += word != 0x1720;
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(end.column, 1);
+  EXPECT_EQ(end.row, 1);
+}
+
 // A long run with the waits skipped: block n asks the BIOS to wait
 // max(100, 2500 - 100 * (n / 10)) ms, less the moment since the pause began;
 // every block is a 5 x 3 rectangle in columns 1 to 79 and rows 1 to 24, in a
