@@ -24,7 +24,8 @@ class DosScreen final : public Platform {
  public:
   void Start() override {
     const VideoMode video = BiosVideoMode();
-    if (video.mode != kColorText) BiosSetVideoMode(kColorText);  // which blanks it
+    // Bit 7 of the mode only says the last mode set did not clear the screen.
+    if ((video.mode & 0x7F) != kColorText) BiosSetVideoMode(kColorText);  // which blanks it
     if (video.page != 0) BiosSetPage(0);
     BiosSetBlinkMode();
     // The model's background is the one it starts with and no operation

@@ -161,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Dos, TitleScreen,
                                          Start{"OnRed", "load 0 paint 4E\n", 4},
                                          // Mode 3 is set, which blanks the screen in light gray on black.
                                          Start{"InMode1", "load 0 mode 1\n", 0},
+                                         // Mode 3 as set without clearing the screen (bit 7): left as it is.
+                                         Start{"InMode3NotCleared", "load 0 mode 83\nload 0 paint 17\n", 1},
                                          Start{"WithBrightBackgrounds", "load 0 blink 0\n", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
