@@ -1,5 +1,5 @@
 // The PC's own services as the DOS build calls them: the BIOS video,
-// keyboard, wait and timer, DOS's clock, vectors and exit, and the text
+// keyboard, wait and timer, DOS's vectors and exit, and the text
 // screen's memory. Each call declares every register the BIOS may change
 // (all but BP, SP and the segment registers); ES is saved where a call
 // gives one back, since the compiler takes ES to be DS.
@@ -163,17 +163,6 @@ inline TimerReading ReadTimer() {
 inline void Halt() { asm volatile("sti\n\thlt" : : : "memory"); }
 
 // ---------------------------------------------------------------- int 21h, DOS
-
-struct TimeOfDay {
-  uint16_t hoursMinutes;
-  uint16_t secondsHundredths;
-};
-
-inline TimeOfDay DosTime() {  // AH=2Ch
-  uint16_t ax = 0x2C00, cx, dx;
-  asm volatile("int $0x21" : "+a"(ax), "=c"(cx), "=d"(dx) : : "ebx", "esi", "edi", "cc", "memory");
-  return {cx, dx};
-}
 
 struct FarPointer {
   uint16_t offset;

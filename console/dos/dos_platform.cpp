@@ -115,9 +115,12 @@ class DosScreen final : public Platform {
 
   bool InterruptNoticed() override { return BreakNoticed(); }
 
+  // The PC's timer, which DOS's own clock counts from, read without a DOS
+  // call: with BREAK=ON DOS would take a waiting Ctrl-C at the call to our
+  // int 23h, and the game's Ctrl-C, a key like any other, would stop it.
   uint64_t TimeOfDay() override {
-    const dos::TimeOfDay now = DosTime();
-    return uint64_t{now.hoursMinutes} << 16 | now.secondsHundredths;
+    const TimerReading now = ReadTimer();
+    return uint64_t{now.ticks} << 16 | now.cycles;
   }
 
   [[noreturn]] void Exit(int status) override {

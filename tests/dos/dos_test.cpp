@@ -218,6 +218,8 @@ TEST_P(KeyEndsTheRun, AfterTheCurrentBlock) {
 }
 
 const std::string kStart = std::string("take 1 key ") + kEnter + "\n";
+// As DOS with BREAK=ON: a waiting Ctrl-C is taken to int 23h at a DOS call.
+const std::string kBreakOn = "load 0 breakon\n";
 
 INSTANTIATE_TEST_SUITE_P(Dos, KeyEndsTheRun,
                          testing::Values(KeyCase{"DuringBlock1", kStart + "pause 1 key " + kSpace, 1},
@@ -230,7 +232,10 @@ INSTANTIATE_TEST_SUITE_P(Dos, KeyEndsTheRun,
                                                  std::string("take 1 key ") + kCtrlC + "\npause 2 key " + kCtrlC, 2},
                                          // Typed before the program started: the title takes it at once.
                                          KeyCase{"TypedBeforeTheStart",
-                                                 std::string("load 0 key ") + kEnter + "\npause 2 key " + kSpace, 2}),
+                                                 std::string("load 0 key ") + kEnter + "\npause 2 key " + kSpace, 2},
+                                         // A Ctrl-C typed before the start is the title's key, whatever DOS checks.
+                                         KeyCase{"CtrlCTypedBeforeTheStartWithBreakOn",
+                                                 kBreakOn + "load 0 key " + kCtrlC + "\npause 2 key " + kSpace, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl-Break, given as the BIOS gives it: "^C" and a line end at the cursor

@@ -16,6 +16,8 @@
 //           | blocks (where the full blocks are, written to BLOCKS.BIN at the exit)
 //           | refuse (a pause: as a BIOS without the wait does, carry set)
 //           | nofpu (at load: the equipment list shows no maths coprocessor)
+//           | breakon (at load: as DOS with BREAK=ON, each DOS call takes a
+//             waiting Ctrl-C to int 23h, while the program's own is there)
 // At the exit it also writes VECTORS.BIN: the int 1Bh vector at its load and
 // at the exit, then the same of int 23h; and CALLS.BIN: how many calls of
 // each kind it saw (16-bit counts: load, take, test, pause, exit, bell).
@@ -29,7 +31,7 @@ namespace {
 
 using namespace console::dos;
 
-enum class Do : uint8_t { Dump, Key, Break, Skip, Paint, Mode, Blink, Blocks, Refuse, NoCoprocessor, Fill };
+enum class Do : uint8_t { Dump, Key, Break, Skip, Paint, Mode, Blink, Blocks, Refuse, NoCoprocessor, Fill, BreakOn };
 
 struct Action {
   uint8_t kind;
@@ -211,7 +213,7 @@ uint16_t Number(const char* text, int base) {
 void Parse(const char* text, int size) {
   static const char* const kKinds[] = {"load", "take", "test", "pause", "exit"};
   static const char* const kWhat[] = {"dump",  "key",    "break",  "skip",  "paint", "mode",
-                                      "blink", "blocks", "refuse", "nofpu", "fill"};
+                                      "blink", "blocks", "refuse", "nofpu", "fill",  "breakon"};
   Reader in{text, text + size};
   while (in.at < in.end && gActionCount < kMostActions) {
     char kind[13], count[13], what[13], argument[13] = "";
@@ -221,7 +223,7 @@ void Parse(const char* text, int size) {
       bool known = false, done = false;
       for (uint8_t k = 0; k < 5; ++k)
         if (Same(kind, kKinds[k])) a.kind = k, known = true;
-      for (uint8_t w = 0; w < 11; ++w)
+      for (uint8_t w = 0; w < 12; ++w)
         if (Same(what, kWhat[w])) a.what = static_cast<Do>(w), done = true;
       a.count = Same(count, "*") ? 0 : Number(count, 10);
       a.word = Number(argument, 16);
@@ -243,6 +245,7 @@ uint8_t Run(const Action& a, uint32_t cx, uint32_t dx) {
     case Do::Blink: SetBlink(static_cast<uint8_t>(a.word)); break;
     case Do::Blocks: NoteBlocks(); break;
     case Do::NoCoprocessor: gHelperNoCoprocessor = 1; break;
+    case Do::BreakOn: gHelperBreakOn = 1; break;
     case Do::Skip: Skip((cx & 0xFFFF) << 16 | (dx & 0xFFFF)); return kReturnDone;
     case Do::Refuse: return kReturnRefused;
   }
@@ -290,7 +293,7 @@ int main() {
     if (gActions[i].kind == kLoad) Run(gActions[i], 0, 0);
 
   gVectors[0] = DosVector(0x1B);
-  gVectors[2] = DosVector(0x23);
+  gVectors[2] = gHelperDos23 = DosVector(0x23);
   const uint16_t cs = CodeSegment();
   gOld10 = DosVector(0x10);
   gOld11 = DosVector(0x11);
