@@ -1,5 +1,5 @@
 // The PC's own services as the DOS build calls them: the BIOS video,
-// keyboard, wait and timer, DOS's clock, vectors and exit, and the text
+// keyboard, wait and timer, DOS's vectors and exit, and the text
 // screen's memory. Each call declares every register the BIOS may change
 // (all but BP, SP and the segment registers); ES is saved where a call
 // gives one back, since the compiler takes ES to be DS.
@@ -164,37 +164,28 @@ inline void Halt() { asm volatile("sti\n\thlt" : : : "memory"); }
 
 // ---------------------------------------------------------------- int 21h, DOS
 
-struct TimeOfDay {
-  uint16_t hoursMinutes;
-  uint16_t secondsHundredths;
-};
-
-inline TimeOfDay DosTime() {  // AH=2Ch
-  uint16_t ax = 0x2C00, cx, dx;
-  asm volatile("int $0x21" : "+a"(ax), "=c"(cx), "=d"(dx) : : "ebx", "esi", "edi", "cc", "memory");
-  return {cx, dx};
-}
-
 struct FarPointer {
   uint16_t offset;
   uint16_t segment;
 };
 
+// The segments go through registers the call gives back anyway: an operand
+// in memory may be addressed through ESP, which the push has moved.
 inline FarPointer DosVector(uint8_t number) {  // AH=35h: ES:BX
-  uint16_t ax = static_cast<uint16_t>(0x3500 | number), bx, es;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %2\n\tpopw %%es"
-               : "+a"(ax), "=b"(bx), "=rm"(es)
+  uint16_t ax = static_cast<uint16_t>(0x3500 | number), bx;
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %%ax\n\tpopw %%es"
+               : "+a"(ax), "=b"(bx)
                :
                : "ecx", "edx", "esi", "edi", "cc", "memory");
-  return {bx, es};
+  return {bx, ax};
 }
 
 inline void DosSetVector(uint8_t number, FarPointer handler) {  // AH=25h: DS:DX
-  uint16_t ax = static_cast<uint16_t>(0x2500 | number), dx = handler.offset;
-  asm volatile("pushw %%ds\n\tmovw %2, %%ds\n\tint $0x21\n\tpopw %%ds"
-               : "+a"(ax), "+d"(dx)
-               : "rm"(handler.segment)
-               : "ebx", "ecx", "esi", "edi", "cc", "memory");
+  uint16_t ax = static_cast<uint16_t>(0x2500 | number), bx = handler.segment, dx = handler.offset;
+  asm volatile("pushw %%ds\n\tmovw %%bx, %%ds\n\tint $0x21\n\tpopw %%ds"
+               : "+a"(ax), "+b"(bx), "+d"(dx)
+               :
+               : "ecx", "esi", "edi", "cc", "memory");
 }
 
 [[noreturn]] inline void DosExit(uint8_t status) {  // AH=4Ch

@@ -24,7 +24,8 @@ class DosScreen final : public Platform {
  public:
   void Start() override {
     const VideoMode video = BiosVideoMode();
-    if (video.mode != kColorText) BiosSetVideoMode(kColorText);  // which blanks it
+    // Bit 7 of the mode only says the last mode set did not clear the screen.
+    if ((video.mode & 0x7F) != kColorText) BiosSetVideoMode(kColorText);  // which blanks it
     if (video.page != 0) BiosSetPage(0);
     BiosSetBlinkMode();
     // The model's background is the one it starts with and no operation
@@ -39,7 +40,9 @@ class DosScreen final : public Platform {
   }
 
   bool Present(const ScreenModel& model, const ScreenEvents& events) override {
-    ShowChanges(model, events.repaint);
+    // A clear changes no cell of the model where it is blank in light gray
+    // on black, which the screen was only taken to show: every cell is written.
+    ShowChanges(model, events.repaint || events.cleared);
     for (int i = 0; i < events.bells; ++i) BiosTeletype(7);
     const CursorPlace at{static_cast<uint8_t>(model.Column() - 1), static_cast<uint8_t>(model.Row() - 1)};
     if (at.column != cursor_.column || at.row != cursor_.row) {
@@ -112,9 +115,12 @@ class DosScreen final : public Platform {
 
   bool InterruptNoticed() override { return BreakNoticed(); }
 
+  // The PC's timer, which DOS's own clock counts from, read without a DOS
+  // call: with BREAK=ON DOS would take a waiting Ctrl-C at the call to our
+  // int 23h, and the game's Ctrl-C, a key like any other, would stop it.
   uint64_t TimeOfDay() override {
-    const dos::TimeOfDay now = DosTime();
-    return uint64_t{now.hoursMinutes} << 16 | now.secondsHundredths;
+    const TimerReading now = ReadTimer();
+    return uint64_t{now.ticks} << 16 | now.cycles;
   }
 
   [[noreturn]] void Exit(int status) override {

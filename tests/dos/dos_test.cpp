@@ -161,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Dos, TitleScreen,
                                          Start{"OnRed", "load 0 paint 4E\n", 4},
                                          // Mode 3 is set, which blanks the screen in light gray on black.
                                          Start{"InMode1", "load 0 mode 1\n", 0},
+                                         // Mode 3 as set without clearing the screen (bit 7): left as it is.
+                                         Start{"InMode3NotCleared", "load 0 mode 83\nload 0 paint 17\n", 1},
                                          Start{"WithBrightBackgrounds", "load 0 blink 0\n", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -216,6 +218,8 @@ TEST_P(KeyEndsTheRun, AfterTheCurrentBlock) {
 }
 
 const std::string kStart = std::string("take 1 key ") + kEnter + "\n";
+// As DOS with BREAK=ON: a waiting Ctrl-C is taken to int 23h at a DOS call.
+const std::string kBreakOn = "load 0 breakon\n";
 
 INSTANTIATE_TEST_SUITE_P(Dos, KeyEndsTheRun,
                          testing::Values(KeyCase{"DuringBlock1", kStart + "pause 1 key " + kSpace, 1},
@@ -228,7 +232,10 @@ INSTANTIATE_TEST_SUITE_P(Dos, KeyEndsTheRun,
                                                  std::string("take 1 key ") + kCtrlC + "\npause 2 key " + kCtrlC, 2},
                                          // Typed before the program started: the title takes it at once.
                                          KeyCase{"TypedBeforeTheStart",
-                                                 std::string("load 0 key ") + kEnter + "\npause 2 key " + kSpace, 2}),
+                                                 std::string("load 0 key ") + kEnter + "\npause 2 key " + kSpace, 2},
+                                         // A Ctrl-C typed before the start is the title's key, whatever DOS checks.
+                                         KeyCase{"CtrlCTypedBeforeTheStartWithBreakOn",
+                                                 kBreakOn + "load 0 key " + kCtrlC + "\npause 2 key " + kSpace, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl-Break, given as the BIOS gives it: "^C" and a line end at the cursor
@@ -304,6 +311,19 @@ TEST_F(DosProgram, ConsoleKeepsTheScreenItStartsOnAndRingsEachBell) {
   const std::vector<std::uint16_t> calls = run_.Calls();
   ASSERT_EQ(calls.size(), 6u);
   EXPECT_EQ(calls[5], 4) << "bells";
+}
+
+// The console alone: a clear in light gray, which is what a fresh model
+// holds, blanks a screen of old text, on the background found at the start.
+TEST_F(DosProgram, ConsoleClearBlanksTheOldScreen) {
+  run_ = dos::RunProgram("load 0 fill 1E41\nexit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_PROBE, "clear");
+  EXPECT_EQ(run_.status, 0) << run_.log;
+  const dos::Screen end = Dumped("END.BIN");
+  int changed = 0;
+  for (std::uint16_t word : end.words) changed += word != 0x1720;
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(end.column, 1);
+  EXPECT_EQ(end.row, 1);
 }
 
 // A long run with the waits skipped: block n asks the BIOS to wait

@@ -27,8 +27,9 @@ void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(pa
 
 // `if errorlevel N` holds for a status of N or more: asked from 255 down,
 // the first that holds is the status.
-std::string BatchFile() {
-  std::string bat = "@echo off\r\nQHELP.COM SCRIPT.TXT\r\nQUORV.COM\r\n";
+std::string BatchFile(const std::string& arguments) {
+  std::string bat =
+      "@echo off\r\nQHELP.COM SCRIPT.TXT\r\nQUORV.COM" + (arguments.empty() ? "" : " " + arguments) + "\r\n";
   for (int n = 255; n >= 1; --n) bat += "if errorlevel " + std::to_string(n) + " goto s" + std::to_string(n) + "\r\n";
   bat += "echo 0 > STATUS.TXT\r\ngoto end\r\n";
   for (int n = 255; n >= 1; --n)
@@ -60,7 +61,8 @@ bool CanRun(std::string* why) {
   return true;
 }
 
-Run RunProgram(const std::string& script, int timeoutSeconds, const std::string& program) {
+Run RunProgram(const std::string& script, int timeoutSeconds, const std::string& program,
+               const std::string& arguments) {
   std::string pattern = (fs::temp_directory_path() / "quorv-dos-XXXXXX").string();
   const fs::path dir = mkdtemp(pattern.data());
   const fs::path drive = dir / "c";
@@ -68,7 +70,7 @@ Run RunProgram(const std::string& script, int timeoutSeconds, const std::string&
   fs::copy_file(program, drive / "QUORV.COM");
   fs::copy_file(QUORVANTELIS_DOS_HELPER, drive / "QHELP.COM");
   WriteFile(drive / "SCRIPT.TXT", script);
-  WriteFile(drive / "RUN.BAT", BatchFile());
+  WriteFile(drive / "RUN.BAT", BatchFile(arguments));
   WriteFile(dir / "dosbox.conf", Config(drive));
 
   Run run;

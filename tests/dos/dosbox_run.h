@@ -57,8 +57,8 @@ struct Run {
 bool CanRun(std::string* why);
 
 // Runs the program (QUORV.COM, or another of the DOS build) with the
-// helper's script, one action a line.
+// helper's script, one action a line, and the program's command line.
 Run RunProgram(const std::string& script, int timeoutSeconds = 30,
-               const std::string& program = QUORVANTELIS_DOS_PROGRAM);
+               const std::string& program = QUORVANTELIS_DOS_PROGRAM, const std::string& arguments = "");
 
 }  // namespace dos

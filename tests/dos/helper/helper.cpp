@@ -10,11 +10,14 @@
 //   COUNT   the event's number, from 1, or * for every one
 //   ACTION  dump FILE | key WORD (hex: scan code, character) | break | skip
 //           | paint ATTRIBUTE (hex: every cell of the screen, at load)
+//           | fill WORD (hex: attribute, glyph; every cell of the screen, at load)
 //           | mode MODE (hex: the BIOS video mode, at load)
 //           | blink 0 or 1 (attribute bit 7 as a bright background, or blink)
 //           | blocks (where the full blocks are, written to BLOCKS.BIN at the exit)
 //           | refuse (a pause: as a BIOS without the wait does, carry set)
 //           | nofpu (at load: the equipment list shows no maths coprocessor)
+//           | breakon (at load: as DOS with BREAK=ON, each DOS call takes a
+//             waiting Ctrl-C to int 23h, while the program's own is there)
 // At the exit it also writes VECTORS.BIN: the int 1Bh vector at its load and
 // at the exit, then the same of int 23h; and CALLS.BIN: how many calls of
 // each kind it saw (16-bit counts: load, take, test, pause, exit, bell).
@@ -28,7 +31,7 @@ namespace {
 
 using namespace console::dos;
 
-enum class Do : uint8_t { Dump, Key, Break, Skip, Paint, Mode, Blink, Blocks, Refuse, NoCoprocessor };
+enum class Do : uint8_t { Dump, Key, Break, Skip, Paint, Mode, Blink, Blocks, Refuse, NoCoprocessor, Fill, BreakOn };
 
 struct Action {
   uint8_t kind;
@@ -154,8 +157,8 @@ void NoteBlocks() {
   gBlocks[gBlockCount++] = b;
 }
 
-void Paint(uint8_t attribute) {
-  for (uint16_t i = 0; i < 80 * 25; ++i) Poke16(kTextScreen, static_cast<uint16_t>(i * 2), attribute << 8 | 32);
+void Fill(uint16_t word) {
+  for (uint16_t i = 0; i < 80 * 25; ++i) Poke16(kTextScreen, static_cast<uint16_t>(i * 2), word);
 }
 
 // Skips a pause of micros: the tick count moves on by at least as much.
@@ -209,8 +212,8 @@ uint16_t Number(const char* text, int base) {
 
 void Parse(const char* text, int size) {
   static const char* const kKinds[] = {"load", "take", "test", "pause", "exit"};
-  static const char* const kWhat[] = {"dump", "key",   "break",  "skip",   "paint",
-                                      "mode", "blink", "blocks", "refuse", "nofpu"};
+  static const char* const kWhat[] = {"dump",  "key",    "break",  "skip",  "paint", "mode",
+                                      "blink", "blocks", "refuse", "nofpu", "fill",  "breakon"};
   Reader in{text, text + size};
   while (in.at < in.end && gActionCount < kMostActions) {
     char kind[13], count[13], what[13], argument[13] = "";
@@ -220,7 +223,7 @@ void Parse(const char* text, int size) {
       bool known = false, done = false;
       for (uint8_t k = 0; k < 5; ++k)
         if (Same(kind, kKinds[k])) a.kind = k, known = true;
-      for (uint8_t w = 0; w < 10; ++w)
+      for (uint8_t w = 0; w < 12; ++w)
         if (Same(what, kWhat[w])) a.what = static_cast<Do>(w), done = true;
       a.count = Same(count, "*") ? 0 : Number(count, 10);
       a.word = Number(argument, 16);
@@ -236,11 +239,13 @@ uint8_t Run(const Action& a, uint32_t cx, uint32_t dx) {
     case Do::Dump: WriteDump(a.file); break;
     case Do::Key: TypeKey(a.word); break;
     case Do::Break: GiveBreak(); break;
-    case Do::Paint: Paint(static_cast<uint8_t>(a.word)); break;
+    case Do::Paint: Fill(static_cast<uint16_t>(a.word << 8 | 32)); break;
+    case Do::Fill: Fill(a.word); break;
     case Do::Mode: BiosSetVideoMode(static_cast<uint8_t>(a.word)); break;
     case Do::Blink: SetBlink(static_cast<uint8_t>(a.word)); break;
     case Do::Blocks: NoteBlocks(); break;
     case Do::NoCoprocessor: gHelperNoCoprocessor = 1; break;
+    case Do::BreakOn: gHelperBreakOn = 1; break;
     case Do::Skip: Skip((cx & 0xFFFF) << 16 | (dx & 0xFFFF)); return kReturnDone;
     case Do::Refuse: return kReturnRefused;
   }
@@ -288,7 +293,7 @@ int main() {
     if (gActions[i].kind == kLoad) Run(gActions[i], 0, 0);
 
   gVectors[0] = DosVector(0x1B);
-  gVectors[2] = DosVector(0x23);
+  gVectors[2] = gHelperDos23 = DosVector(0x23);
   const uint16_t cs = CodeSegment();
   gOld10 = DosVector(0x10);
   gOld11 = DosVector(0x11);

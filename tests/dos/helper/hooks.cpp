@@ -9,6 +9,8 @@ extern "C" {
 console::dos::FarPointer gOld10;
 console::dos::FarPointer gOld11;
 uint8_t gHelperNoCoprocessor;
+uint8_t gHelperBreakOn;
+console::dos::FarPointer gHelperDos23;
 console::dos::FarPointer gOld15;
 console::dos::FarPointer gOld16;
 console::dos::FarPointer gOld21;
@@ -116,11 +118,45 @@ HelperInt11:
 
   .globl HelperInt21
 HelperInt21:
+  cmpb $0, %cs:gHelperBreakOn
+  je 1f
+  callw HelperBreakCheck
+1:
   cmpb $0x4C, %ah
   jne 1f
   movb $4, %cs:gHelperKind
   callw HelperRunEvent
 1:
   ljmp *%cs:gOld21
+
+# What DOS does at a call with BREAK=ON: a Ctrl-C waiting (character 3) is
+# taken and int 23h called. Only while the program's own int 23h is there,
+# since DOS's default one would end the program; every register and flag kept.
+HelperBreakCheck:
+  pushfw
+  pushw %ax
+  pushw %ds
+  xorw %ax, %ax
+  movw %ax, %ds
+  movw 0x8C, %ax
+  cmpw %cs:gHelperDos23, %ax
+  jne 1f
+  movw 0x8E, %ax
+  cmpw %cs:gHelperDos23+2, %ax
+  je 2f
+1:
+  movb $0x01, %ah
+  int $0x16
+  jz 2f
+  cmpb $3, %al
+  jne 2f
+  xorb %ah, %ah
+  int $0x16
+  int $0x23
+2:
+  popw %ds
+  popw %ax
+  popfw
+  retw
   .code16gcc
 )");

@@ -19,6 +19,10 @@ extern console::dos::FarPointer gOld10;
 extern console::dos::FarPointer gOld11;
 // The equipment list (int 11h) says there is no maths coprocessor.
 extern uint8_t gHelperNoCoprocessor;
+// DOS's BREAK=ON: a DOS call takes a waiting Ctrl-C to int 23h while int
+// 23h is not the handler it was at the load (the program's own is there).
+extern uint8_t gHelperBreakOn;
+extern console::dos::FarPointer gHelperDos23;
 extern console::dos::FarPointer gOld15;
 extern console::dos::FarPointer gOld16;
 extern console::dos::FarPointer gOld21;
