@@ -66,22 +66,22 @@ def parse_sgr(params, fg, bg):
     return fg, bg
 
 
-def parse_capture(text):
+def parse_capture(text, columns=COLUMNS, rows_shown=ROWS):
     """Rows of (glyph, fg, bg) cells from capture-pane -e. tmux writes only the
     changes of colour, and they carry on from one line to the next."""
     rows = []
     fg, bg = DEFAULT_FG, DEFAULT_BG
-    for line in text.split("\n")[:ROWS]:
+    for line in text.split("\n")[:rows_shown]:
         cells = []
         for match in re.finditer(r"\x1b\[([0-9;]*)m|\x1b[^\[]|(.)", line):
             if match.group(2) is not None:
                 cells.append((match.group(2), fg, bg))
             elif match.group(0).startswith("\x1b["):
                 fg, bg = parse_sgr(match.group(1), fg, bg)
-        cells = cells[:COLUMNS] + [(" ", fg, bg)] * (COLUMNS - len(cells))
+        cells = cells[:columns] + [(" ", fg, bg)] * (columns - len(cells))
         rows.append(cells)
-    while len(rows) < ROWS:
-        rows.append([(" ", fg, bg)] * COLUMNS)
+    while len(rows) < rows_shown:
+        rows.append([(" ", fg, bg)] * columns)
     return rows
 
 
@@ -126,7 +126,7 @@ class Pane:
 
     made = 0
 
-    def __init__(self, program, args, name, rows=ROWS, arguments=()):
+    def __init__(self, program, args, name, rows=ROWS, arguments=(), columns=COLUMNS, before=""):
         # A server of its own each time: one just killed may still hold its socket.
         Pane.made += 1
         self.socket = f"quorvantelis-wine-{os.getpid()}-{Pane.made}"
@@ -139,10 +139,12 @@ class Pane:
         # the program left on it) until the test is done. wine takes Ctrl-C
         # from the terminal as SIGINT, which the whole foreground group gets:
         # the shell catches it (ignoring it would pass that on to wine).
-        wrapper = (f"trap : INT; cd {shlex.quote(self.work)} && wine {shlex.join([program, *arguments])}; "
-                   "echo $? > status; exec sleep 600")
+        # before: a shell command whose output is on the terminal when wine starts.
+        wrapper = (f"trap : INT; cd {shlex.quote(self.work)} && {before}"
+                   f"wine {shlex.join([program, *arguments])}; echo $? > status; exec sleep 600")
+        self.columns, self.rows = columns, rows
         self.env = wine_env(args.prefix)
-        self.tmux("new-session", "-d", "-x", str(COLUMNS), "-y", str(rows), "sh", "-c", wrapper)
+        self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), "sh", "-c", wrapper)
         self.tmux("set-option", "-g", "status", "off")
 
     def tmux(self, *words):
@@ -153,7 +155,7 @@ class Pane:
         return done.stdout
 
     def screen(self):
-        return parse_capture(self.tmux("capture-pane", "-p", "-e", "-t", "0"))
+        return parse_capture(self.tmux("capture-pane", "-p", "-e", "-t", "0"), self.columns, self.rows)
 
     def cursor(self):
         column, row = self.tmux("display-message", "-p", "-t", "0", "#{cursor_x} #{cursor_y}").split()
@@ -367,6 +369,28 @@ def case_resize(args):
             pane.close()
 
 
+def case_larger_window(args):
+    """A window larger than 80 x 25, full of the shell's text when the program
+    starts: the title's clear blanks all of it, not only the game's corner."""
+    columns, rows = COLUMNS + 20, ROWS + 5
+    # The cursor back at the top: wine's console writes its first row where
+    # the terminal's cursor is, and one at the bottom would scroll a line.
+    shell_text = f"for n in $(seq {rows}); do printf 'shell %0{columns - 6}d' $n; done; printf '\\033[H'; "
+    pane = Pane(args.exe, args, "larger_window", rows=rows, columns=columns, before=shell_text)
+    try:
+        screen = title_shown(pane, args)
+        outside = [(c + 1, r + 1, screen[r][c]) for r in range(rows) for c in range(columns)
+                   if (r >= ROWS or c >= COLUMNS) and screen[r][c][0] != " "]
+        expect(not outside, f"{len(outside)} cells outside 80 x 25 not blank, first: {outside[:5]}")
+        pane.keys("x")
+        run_started(pane, args)
+        pane.keys("y")
+        goodbye_shown(pane, args)
+        expect(pane.status() == 0, "the goodbye did not end with status 0")
+    finally:
+        pane.close()
+
+
 def case_small_window(args):
     """A window one row short: the message says what is needed and what there
     is; Esc, Q and Ctrl-C each leave with status 1 and one line of why."""
@@ -423,6 +447,7 @@ CASES = {
     "ctrl_c": case_ctrl_c,
     "ctrl_break": case_ctrl_break,
     "resize": case_resize,
+    "larger_window": case_larger_window,
     "small_window": case_small_window,
     "modes_given_back": case_modes_given_back,
 }
