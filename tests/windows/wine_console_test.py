@@ -22,6 +22,9 @@ COLUMNS, ROWS = 80, 25
 ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 # wine shows light gray on black, the PC's start colours, as the terminal's own.
 DEFAULT_FG, DEFAULT_BG = 7, 0
+# The run's blocks: five cells of the full block by three rows; the first
+# one's pause, in seconds.
+FULL_BLOCK, BLOCK_WIDTH, FIRST_PAUSE = "\u2588", 5, 2.5
 
 
 class Failure(Exception):
@@ -307,19 +310,23 @@ def case_ctrl_c(args):
 
 def case_ctrl_break(args):
     """Ctrl-Break, through the handler's own path on a thread of its own: at
-    the title's key wait, and during a block's pause. Then "^C" and a line end
-    at the cursor, status 255."""
+    the title's key wait, and during a block's pause (which runs its course,
+    and the block's top row is erased first). Then "^C" and a line end at the
+    cursor, status 255."""
     for when in ("title", "run"):
         pane = Pane(args.probe, args, "ctrl_break_" + when)
         try:
             title_shown(pane, args)
             if when == "run":
+                started = time.monotonic()  # no sooner than this the first block shows
                 pane.keys("x")
                 run_started(pane, args)
                 time.sleep(0.3)  # well inside the first block's pause
             before = pane.cursor()
+            pressed = time.monotonic()
             pane.ask("press-ctrl-break", wait=False)
             expect(pane.status() == 255, f"Ctrl-Break at the {when}: status not 255")
+            took = time.monotonic() - pressed
             screen = pane.screen()
             # In reading order: a "^C" may wrap from column 80 to the next row.
             glyphs = [cell[0] for row in screen for cell in row]
@@ -339,7 +346,22 @@ def case_ctrl_break(args):
                 found = mismatches(screen, title, rows=range(1, row), hidden=set())
                 expect(not found, "Ctrl-Break at the title changed the title:\n  " + "\n  ".join(found[:10]))
             else:
-                # The block's pause runs out and its erase is drawn first.
+                # The block's pause of 2500 ms runs out (a lower bound only, less
+                # what had passed of it and some slack for the status file)...
+                least = FIRST_PAUSE - (pressed - started) - 0.2
+                expect(took >= least, f"Ctrl-Break in the pause ended the program after {took:.2f} s, "
+                       f"before the pause ran out ({least:.2f} s at least)")
+                # ...and the echo follows the erase of the block's top row; its
+                # other two rows are still drawn. "^C" is where that row ends.
+                # Counted in reading order, as the echo wraps where the row ends
+                # in column 80.
+                top_row = range(echoes[0] - BLOCK_WIDTH, echoes[0])
+                expect(top_row.start >= 0 and all(glyphs[i] == " " for i in top_row),
+                       f"^C at ({column}, {row}) does not follow an erased row:\n" + text_of(screen))
+                below = [glyphs[i + down * COLUMNS] for down in (1, 2) for i in top_row]
+                whole = glyphs.count(FULL_BLOCK)
+                expect(below == [FULL_BLOCK] * 2 * BLOCK_WIDTH and whole == 2 * BLOCK_WIDTH,
+                       f"not the block's two lower rows under the erased one, and nothing more:\n" + text_of(screen))
                 prompt = load_golden(args.golden, "stop_prompt")
                 expect(not mismatches(screen, prompt, rows=[ROWS]), "the stop prompt is gone")
         finally:
