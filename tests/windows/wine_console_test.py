@@ -413,13 +413,33 @@ def case_larger_window(args):
         pane.close()
 
 
+# The small window's message, in the words the terminal's shows; the fourth
+# line, on how to make room, is the Windows console's own.
+SMALL_WINDOW_LINES = [
+    "quorvantelis needs a window of 80 x 25.",
+    "This one is 80 x 24.",
+    "Make it larger, or its font smaller",
+    "(in a console window: Properties, Layout).",
+    "The game starts as soon as it fits.",
+    "Esc or q leaves.",
+]
+
+
+def message_shown(pane):
+    lines = len(SMALL_WINDOW_LINES)
+    screen = pane.wait_for("the message", lambda screen: SMALL_WINDOW_LINES[1] in text_of(screen))
+    shown = text_of(screen).split("\n")
+    expect(shown[:lines] == SMALL_WINDOW_LINES and not any(shown[lines:]),
+           "the message is not its six lines on a blank window:\n" + text_of(screen))
+
+
 def case_small_window(args):
     """A window one row short: the message says what is needed and what there
     is; Esc, Q and Ctrl-C each leave with status 1 and one line of why."""
     for key in ("Escape", "q", "C-c"):
         pane = Pane(args.exe, args, "small_window", rows=ROWS - 1)
         try:
-            pane.wait_for("the message", lambda screen: "This window is 80 x 24." in text_of(screen))
+            message_shown(pane)
             pane.keys("x", "Enter")  # not passed on, and no way out
             time.sleep(0.3)
             expect(not os.path.exists(pane.status_file), f"a key other than {key} ended the wait")
@@ -430,6 +450,24 @@ def case_small_window(args):
             pane.close()
 
 
+def case_small_window_grows(args):
+    """The window grows to 80 x 25 (wine does not follow the terminal: the
+    test build grows the console, and types a key as it does): the title
+    comes, and the key typed while the message showed does not start the run."""
+    pane = Pane(args.probe, args, "small_window_grows", rows=ROWS - 1)
+    try:
+        message_shown(pane)
+        pane.tmux("resize-window", "-t", "0", "-y", str(ROWS))
+        pane.rows = ROWS
+        pane.ask("grow-console")
+        title_shown(pane, args)
+        time.sleep(0.5)
+        expect_picture(pane.screen(), load_golden(args.golden, "title"), "the title, half a second on")
+        expect(not os.path.exists(pane.status_file), "the program ended after the window grew")
+    finally:
+        pane.close()
+
+
 def case_modes_given_back(args):
     """The console's modes, cursor and colours as the shell left them, after
     each way out: the goodbye (status 0), Ctrl-Break (255), a window too small (1)."""
@@ -438,7 +476,7 @@ def case_modes_given_back(args):
         pane = Pane(args.modes_probe, args, "modes_" + way, rows=rows, arguments=[program])
         try:
             if way == "small":
-                pane.wait_for("the message", lambda screen: "This window is" in text_of(screen))
+                pane.wait_for("the message", lambda screen: "This one is" in text_of(screen))
                 pane.keys("Escape")
             else:
                 title_shown(pane, args)
@@ -471,6 +509,7 @@ CASES = {
     "resize": case_resize,
     "larger_window": case_larger_window,
     "small_window": case_small_window,
+    "small_window_grows": case_small_window_grows,
     "modes_given_back": case_modes_given_back,
 }
 
