@@ -3,7 +3,7 @@
 // working directory; it is taken away when that is done):
 //   press-ctrl-break  calls the console's control handler as the system does
 //                     for a real Ctrl-Break;
-//   resize-console    spoils the top rows of the screen, as a resize may, and
+//   resize-console    spoils the top three rows of the screen, as a resize may, and
 //                     puts the resize event in the console's input;
 //   grow-console      types a key, then makes the console's window 80 x 25 (wine
 //                     does not follow a terminal that grows).
@@ -28,9 +28,9 @@ void Resize() {
   const HANDLE input = OpenConsole(L"CONIN$");
   const HANDLE output = OpenConsole(L"CONOUT$");
   DWORD done = 0;
-  FillConsoleOutputCharacterW(output, L'X', 80 * 3, COORD{0, 0}, &done);
   CONSOLE_SCREEN_BUFFER_INFO info{};
   GetConsoleScreenBufferInfo(output, &info);
+  FillConsoleOutputCharacterW(output, L'X', static_cast<DWORD>(info.dwSize.X) * 3, COORD{0, 0}, &done);
   INPUT_RECORD record{};
   record.EventType = WINDOW_BUFFER_SIZE_EVENT;
   record.Event.WindowBufferSizeEvent.dwSize = info.dwSize;

@@ -371,21 +371,20 @@ def case_ctrl_break(args):
 def case_resize(args):
     """A resize event (wine sends none: the test build puts one in the input,
     after spoiling the top three rows) paints the screen anew: at the title's
-    key wait, and in the run, where the rows come back by the next block."""
+    key wait, and in the run, where the rows come back by the next block. The
+    window is wider than the game, and its cells past column 80 are blanked too."""
     for when in ("title", "run"):
-        pane = Pane(args.probe, args, "resize_" + when)
+        pane = Pane(args.probe, args, "resize_" + when, columns=COLUMNS + 20)
         try:
             title_shown(pane, args)
             if when == "run":
                 pane.keys("x")
                 run_started(pane, args)
             pane.ask("resize-console")
-            if when == "title":
-                title_shown(pane, args)
-            else:
-                # Blocks never reach row 25, and rows 1..3 are blank but where one is.
-                pane.wait_for("rows 1..3 painted anew",
-                              lambda screen: not any(cell[0] == "X" for row in screen[:3] for cell in row))
+            # Blocks never reach row 25, and rows 1..3 are blank but where one is.
+            title = matches(load_golden(args.golden, "title")) if when == "title" else lambda screen: True
+            pane.wait_for(f"the {when}'s rows 1..3 painted anew",
+                          lambda screen: not any(cell[0] == "X" for row in screen[:3] for cell in row) and title(screen))
             expect(not os.path.exists(pane.status_file), f"the resize at the {when} ended the program")
         finally:
             pane.close()
