@@ -12,6 +12,7 @@
 
 #include "console/key_reader.h"
 #include "console/screen_model.h"
+#include "console/small_window_lines.h"
 #include "console/terminal_signals.h"
 #include "console/waits.h"
 #include "console/write_all.h"
@@ -85,12 +86,9 @@ std::string Number(int n) { return std::to_string(n); }
 
 std::string SmallWindowScreen(int columns, int rows) {
   const std::string lines[] = {
-      "quorvantelis needs a window of " + Number(kColumns) + " x " + Number(kRows) + ".",
-      "This one is " + Number(columns) + " x " + Number(rows) + ".",
-      "Make it larger, or its font smaller",
-      "(in tmux: tmux set status off).",
-      "The game starts as soon as it fits.",
-      "Esc or q leaves.",
+      std::string(kNeedsWindow),      std::string(kThisOneIs) + Number(columns) + " x " + Number(rows) + ".",
+      std::string(kMakeItLarger),     "(in tmux: tmux set status off).",
+      std::string(kStartsWhenItFits), std::string(kEscOrQLeaves),
   };
   constexpr int kLines = static_cast<int>(std::size(lines));
   std::string out(kClear);

@@ -56,6 +56,10 @@ constexpr NamedKey kNamedKeys[] = {
 // clang-format on
 
 constexpr uint16_t kVirtualKeyTab = 0x09;
+constexpr uint16_t kVirtualKeyAlt = 0x12;
+// The keypad's digits with Num Lock on; with Alt held they type a character's
+// number, which comes as a character on Alt's release.
+constexpr uint16_t kVirtualKeyNumpad0 = 0x60, kVirtualKeyNumpad9 = 0x69;
 constexpr uint8_t kBackTabScanCode = 0x0F;
 // What a character without a code page 437 code gives.
 constexpr uint8_t kNoCharacter = '?';
@@ -90,6 +94,11 @@ std::optional<uint8_t> AltScanCode(char16_t character) {
 
 constexpr PcKey ScanCode(uint8_t scan) { return PcKey{false, 0, scan}; }
 
+PcKey CharacterKey(char16_t character) {
+  const int code = CodeOfCharacter(character);
+  return PcKey{false, code < 0 ? kNoCharacter : static_cast<uint8_t>(code), 0};
+}
+
 // With several modifiers held the PC gives one code: ctrl over alt over shift,
 // skipping one the key has no code for.
 uint8_t ScanCodeOf(const NamedKey& key, const ConsoleKeyEvent& event) {
@@ -102,7 +111,18 @@ uint8_t ScanCodeOf(const NamedKey& key, const ConsoleKeyEvent& event) {
 }  // namespace
 
 std::optional<PcKey> PcKeyOf(const ConsoleKeyEvent& event) {
-  if (!event.down) return std::nullopt;
+  // A character outside the BMP comes as two events, its UTF-16 halves: the
+  // first gives nothing, the second stands for the character (no code page
+  // 437 code), so one press is one key.
+  if (event.character >= 0xD800 && event.character <= 0xDBFF) return std::nullopt;
+  if (!event.down) {
+    // A character typed as Alt and its number on the keypad.
+    if (event.virtualKey == kVirtualKeyAlt && event.character != 0) return CharacterKey(event.character);
+    return std::nullopt;
+  }
+  if (event.alt && event.virtualKey >= kVirtualKeyNumpad0 && event.virtualKey <= kVirtualKeyNumpad9) {
+    return std::nullopt;  // a digit of a character's number
+  }
   // std::find, not std::ranges::find: libc++ 14 (macOS, FreeBSD) lacks the latter.
   if (std::find(std::begin(kNoKeyOfTheirOwn), std::end(kNoKeyOfTheirOwn), event.virtualKey) !=
       std::end(kNoKeyOfTheirOwn)) {
@@ -115,8 +135,7 @@ std::optional<PcKey> PcKeyOf(const ConsoleKeyEvent& event) {
     if (event.alt && !event.ctrl) {
       if (const auto scan = AltScanCode(event.character)) return ScanCode(*scan);
     }
-    const int code = CodeOfCharacter(event.character);
-    return PcKey{false, code < 0 ? kNoCharacter : static_cast<uint8_t>(code), 0};
+    return CharacterKey(event.character);
   }
 
   const auto named = std::find_if(std::begin(kNamedKeys), std::end(kNamedKeys),

@@ -22,7 +22,9 @@ struct ConsoleKeyEvent {
 };
 
 // The PC key of a key press; none for a release, a modifier key on its own
-// (Shift, Ctrl, Alt, the locks, the Windows keys) or a key the PC does not have.
+// (Shift, Ctrl, Alt, the locks, the Windows keys), a key the PC does not have,
+// a keypad digit typed with Alt or the first half of a character outside the
+// BMP. Alt's release with a character (the keypad's character number) is a key.
 std::optional<PcKey> PcKeyOf(const ConsoleKeyEvent& event);
 
 // The virtual key code of Esc, for the small window's way out.

@@ -1,8 +1,11 @@
 #include "console/windows/small_window.h"
 
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 
 #include "console/screen_model.h"
+#include "console/small_window_lines.h"
 #include "console/windows/console_keys.h"
 #include "console/windows/control_keys.h"
 
@@ -15,36 +18,51 @@ constexpr DWORD kSizeCheckMs = 250;
 
 bool HasRoom(WindowSize size) { return size.columns >= kColumns && size.rows >= kRows; }
 
+// Blanks the whole window in the start's colours, the cursor at its top left.
+void BlankWindow(HANDLE output) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(output, &info)) return;
+  const SMALL_RECT window = info.srWindow;
+  const auto width = static_cast<DWORD>(window.Right - window.Left + 1);
+  for (SHORT row = window.Top; row <= window.Bottom; ++row) {
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(output, L' ', width, COORD{window.Left, row}, &done);
+    FillConsoleOutputAttribute(output, kStartAttribute, width, COORD{window.Left, row}, &done);
+  }
+  SetConsoleCursorPosition(output, COORD{window.Left, window.Top});
+}
+
+void WriteLine(HANDLE output, std::string_view line, int columns, COORD at) {
+  wchar_t wide[80];
+  DWORD length = 0;
+  while (length < line.size() && length < static_cast<DWORD>(columns) && length < std::size(wide)) {
+    wide[length] = static_cast<wchar_t>(line[length]);
+    ++length;
+  }
+  DWORD done = 0;
+  WriteConsoleOutputCharacterW(output, wide, length, at, &done);
+}
+
 void ShowMessage(HANDLE output, WindowSize size) {
+  BlankWindow(output);
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(output, &info)) return;
   const COORD origin{info.srWindow.Left, info.srWindow.Top};
   char sizes[64];
-  std::snprintf(sizes, sizeof sizes, "This window is %d x %d.", size.columns, size.rows);
-  const char* const lines[] = {
-      "QUORVANTELIS needs a window of 80 x 25.",
-      sizes,
-      "Make the window larger to play",
-      "(in a console window: Properties, Layout).",
-      "Esc or Q leaves.",
+  std::snprintf(sizes, sizeof sizes, "%.*s%d x %d.", static_cast<int>(kThisOneIs.size()), kThisOneIs.data(),
+                size.columns, size.rows);
+  const std::string_view lines[] = {
+      kNeedsWindow,      sizes,         kMakeItLarger, "(in a console window: Properties, Layout).",
+      kStartsWhenItFits, kEscOrQLeaves,
   };
-  DWORD done = 0;
-  const DWORD cells = static_cast<DWORD>(size.columns) * static_cast<DWORD>(size.rows);
-  FillConsoleOutputCharacterW(output, L' ', cells, origin, &done);
-  FillConsoleOutputAttribute(output, kStartAttribute, cells, origin, &done);
-  SHORT row = 0;
-  for (const char* line : lines) {
-    if (row >= size.rows) break;
-    wchar_t wide[64];
-    DWORD length = 0;
-    while (line[length] != '\0' && length < static_cast<DWORD>(size.columns) && length < 64) {
-      wide[length] = static_cast<wchar_t>(line[length]);
-      ++length;
-    }
-    WriteConsoleOutputCharacterW(output, wide, length, COORD{origin.X, static_cast<SHORT>(origin.Y + row)}, &done);
-    ++row;
+  constexpr int kLines = static_cast<int>(std::size(lines));
+  // When rows are short, the way out keeps the last of them.
+  const int shown = size.rows < kLines ? size.rows : kLines;
+  for (int row = 0; row < shown; ++row) {
+    const int line = row == shown - 1 ? kLines - 1 : row;
+    WriteLine(output, lines[line], size.columns, COORD{origin.X, static_cast<SHORT>(origin.Y + row)});
   }
-  SetConsoleCursorPosition(output, COORD{origin.X, static_cast<SHORT>(origin.Y + (row < size.rows ? row : 0))});
+  SetConsoleCursorPosition(output, COORD{origin.X, static_cast<SHORT>(origin.Y + (shown < size.rows ? shown : 0))});
 }
 
 bool AsksToLeave(const KEY_EVENT_RECORD& key) {
@@ -68,7 +86,12 @@ bool WaitForRoom(HANDLE input, HANDLE output, HANDLE wake) {
   for (;;) {
     if (InterruptPressed() || TakeCtrlC()) return false;
     const WindowSize now = WindowSizeOf(output);
-    if (HasRoom(now)) return true;
+    if (HasRoom(now)) {
+      // The message goes, and so do the keys typed while it showed.
+      BlankWindow(output);
+      FlushConsoleInputBuffer(input);
+      return true;
+    }
     if (now.columns != shown.columns || now.rows != shown.rows) {
       shown = now;
       ShowMessage(output, shown);

@@ -15,7 +15,8 @@ WindowSize WindowSizeOf(HANDLE output);
 
 // Returns at once when the window is large enough, and otherwise when it has
 // grown so; false when Esc, Q, Ctrl-C or Ctrl-Break asked to leave instead.
-// Keys pressed while it waits are not passed on.
+// Keys pressed while it waits are not passed on; when it has grown, the
+// window is blank.
 bool WaitForRoom(HANDLE input, HANDLE output, HANDLE wake);
 
 }  // namespace console

@@ -83,10 +83,20 @@ class WindowsConsole final : public Platform {
   }
 
   bool Present(const ScreenModel& model, const ScreenEvents& events) override {
-    if (events.repaint || repaint_) {
+    if (events.cleared) {
+      cleared_ = true;
+      clearAttribute_ = events.clearAttribute;
+    }
+    const bool repaint = events.repaint || repaint_;
+    if (repaint) {
       repaint_ = false;
       FindOrigin();
       ForgetFront();
+    }
+    // A clear is the whole window's, as on a terminal; after one, so is a
+    // repaint. The cells past the game's 80 x 25 stay blank from then on.
+    if (events.cleared || (repaint && cleared_)) {
+      if (!ClearWindow(CharInfoOf(Cell{' ', clearAttribute_}, events.blinkHidden))) return false;
     }
     CHAR_INFO want[kRows][kColumns];
     int top = kRows, bottom = -1, left = kColumns, right = -1;
@@ -234,6 +244,26 @@ class WindowsConsole final : public Platform {
                       static_cast<SHORT>(origin_.X + right), static_cast<SHORT>(origin_.Y + bottom)};
   }
 
+  // Fills the whole window with blank, which the game's cells then hold.
+  bool ClearWindow(const CHAR_INFO& blank) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(output_, &info)) return false;
+    const SMALL_RECT window = info.srWindow;
+    const auto width = static_cast<DWORD>(window.Right - window.Left + 1);
+    for (SHORT row = window.Top; row <= window.Bottom; ++row) {
+      const COORD at{window.Left, row};
+      DWORD done = 0;
+      if (!FillConsoleOutputCharacterW(output_, blank.Char.UnicodeChar, width, at, &done) ||
+          !FillConsoleOutputAttribute(output_, blank.Attributes, width, at, &done)) {
+        return false;
+      }
+    }
+    for (auto& cells : front_) {
+      for (CHAR_INFO& cell : cells) cell = blank;
+    }
+    return true;
+  }
+
   // Every cell is drawn at the next Present.
   void ForgetFront() {
     for (auto& row : front_) {
@@ -275,6 +305,8 @@ class WindowsConsole final : public Platform {
   int cursorColumn_ = -1;
   int cursorRow_ = -1;
   bool repaint_ = false;
+  bool cleared_ = false;  // the game has cleared the screen, last in clearAttribute_
+  Attribute clearAttribute_ = kStartAttribute;
   bool gone_ = false;
   PcKey repeated_{};
   int repeatsLeft_ = 0;

@@ -61,11 +61,18 @@ const Press kPresses[] = {
     {"Delete",                  Named(0x2E, 0x53),                             true, 0, 0x53},
     {"Ctrl-2 by its scan code", Named('2', 0x03, false, true),                 true, 0, 0x03},
     {"a key wine cannot name",  Named(0, 0),                                   true, 0, 0xFF},
+    // U+1F600 comes as its two UTF-16 halves: one key, not two.
+    {"a high surrogate",        Char(0xD83D, 0xE7),                            false, 0, 0},
+    {"its low surrogate",       Char(0xDE00, 0xE7),                            true, '?', 0},
+    // Alt+130 on the keypad: the digits give nothing, Alt's release the character.
+    {"a keypad digit with Alt", Named(0x61, 0x4F, false, false, true),         false, 0, 0},
+    {"Alt released with it",    Released(Char(u'\u00E9', 0x12, 0x38)),         true, 130, 0},
     {"a release",               Released(Char(u'x', 'X', 0x2D)),               false, 0, 0},
     {"a released F1",           Released(Named(0x70, 0x3B)),                   false, 0, 0},
     {"Shift alone",             Named(0x10, 0x2A, true),                       false, 0, 0},
     {"Ctrl alone",              Named(0x11, 0x1D, false, true),                false, 0, 0},
     {"Alt alone",               Named(0x12, 0x38, false, false, true),         false, 0, 0},
+    {"Alt released alone",      Released(Named(0x12, 0x38)),                   false, 0, 0},
     {"Caps Lock",               Named(0x14, 0x3A),                             false, 0, 0},
     {"the Windows key",         Named(0x5B, 0x5B),                             false, 0, 0},
 };

@@ -22,6 +22,9 @@ COLUMNS, ROWS = 80, 25
 ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 # wine shows light gray on black, the PC's start colours, as the terminal's own.
 DEFAULT_FG, DEFAULT_BG = 7, 0
+# The run's blocks: five cells of the full block by three rows; the first
+# one's pause, in seconds.
+FULL_BLOCK, BLOCK_WIDTH, FIRST_PAUSE = "\u2588", 5, 2.5
 
 
 class Failure(Exception):
@@ -66,22 +69,22 @@ def parse_sgr(params, fg, bg):
     return fg, bg
 
 
-def parse_capture(text):
+def parse_capture(text, columns=COLUMNS, rows_shown=ROWS):
     """Rows of (glyph, fg, bg) cells from capture-pane -e. tmux writes only the
     changes of colour, and they carry on from one line to the next."""
     rows = []
     fg, bg = DEFAULT_FG, DEFAULT_BG
-    for line in text.split("\n")[:ROWS]:
+    for line in text.split("\n")[:rows_shown]:
         cells = []
         for match in re.finditer(r"\x1b\[([0-9;]*)m|\x1b[^\[]|(.)", line):
             if match.group(2) is not None:
                 cells.append((match.group(2), fg, bg))
             elif match.group(0).startswith("\x1b["):
                 fg, bg = parse_sgr(match.group(1), fg, bg)
-        cells = cells[:COLUMNS] + [(" ", fg, bg)] * (COLUMNS - len(cells))
+        cells = cells[:columns] + [(" ", fg, bg)] * (columns - len(cells))
         rows.append(cells)
-    while len(rows) < ROWS:
-        rows.append([(" ", fg, bg)] * COLUMNS)
+    while len(rows) < rows_shown:
+        rows.append([(" ", fg, bg)] * columns)
     return rows
 
 
@@ -126,7 +129,7 @@ class Pane:
 
     made = 0
 
-    def __init__(self, program, args, name, rows=ROWS, arguments=()):
+    def __init__(self, program, args, name, rows=ROWS, arguments=(), columns=COLUMNS, before=""):
         # A server of its own each time: one just killed may still hold its socket.
         Pane.made += 1
         self.socket = f"quorvantelis-wine-{os.getpid()}-{Pane.made}"
@@ -139,10 +142,12 @@ class Pane:
         # the program left on it) until the test is done. wine takes Ctrl-C
         # from the terminal as SIGINT, which the whole foreground group gets:
         # the shell catches it (ignoring it would pass that on to wine).
-        wrapper = (f"trap : INT; cd {shlex.quote(self.work)} && wine {shlex.join([program, *arguments])}; "
-                   "echo $? > status; exec sleep 600")
+        # before: a shell command whose output is on the terminal when wine starts.
+        wrapper = (f"trap : INT; cd {shlex.quote(self.work)} && {before}"
+                   f"wine {shlex.join([program, *arguments])}; echo $? > status; exec sleep 600")
+        self.columns, self.rows = columns, rows
         self.env = wine_env(args.prefix)
-        self.tmux("new-session", "-d", "-x", str(COLUMNS), "-y", str(rows), "sh", "-c", wrapper)
+        self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), "sh", "-c", wrapper)
         self.tmux("set-option", "-g", "status", "off")
 
     def tmux(self, *words):
@@ -153,7 +158,7 @@ class Pane:
         return done.stdout
 
     def screen(self):
-        return parse_capture(self.tmux("capture-pane", "-p", "-e", "-t", "0"))
+        return parse_capture(self.tmux("capture-pane", "-p", "-e", "-t", "0"), self.columns, self.rows)
 
     def cursor(self):
         column, row = self.tmux("display-message", "-p", "-t", "0", "#{cursor_x} #{cursor_y}").split()
@@ -305,19 +310,23 @@ def case_ctrl_c(args):
 
 def case_ctrl_break(args):
     """Ctrl-Break, through the handler's own path on a thread of its own: at
-    the title's key wait, and during a block's pause. Then "^C" and a line end
-    at the cursor, status 255."""
+    the title's key wait, and during a block's pause (which runs its course,
+    and the block's top row is erased first). Then "^C" and a line end at the
+    cursor, status 255."""
     for when in ("title", "run"):
         pane = Pane(args.probe, args, "ctrl_break_" + when)
         try:
             title_shown(pane, args)
             if when == "run":
+                started = time.monotonic()  # no sooner than this the first block shows
                 pane.keys("x")
                 run_started(pane, args)
                 time.sleep(0.3)  # well inside the first block's pause
             before = pane.cursor()
+            pressed = time.monotonic()
             pane.ask("press-ctrl-break", wait=False)
             expect(pane.status() == 255, f"Ctrl-Break at the {when}: status not 255")
+            took = time.monotonic() - pressed
             screen = pane.screen()
             # In reading order: a "^C" may wrap from column 80 to the next row.
             glyphs = [cell[0] for row in screen for cell in row]
@@ -337,7 +346,22 @@ def case_ctrl_break(args):
                 found = mismatches(screen, title, rows=range(1, row), hidden=set())
                 expect(not found, "Ctrl-Break at the title changed the title:\n  " + "\n  ".join(found[:10]))
             else:
-                # The block's pause runs out and its erase is drawn first.
+                # The block's pause of 2500 ms runs out (a lower bound only, less
+                # what had passed of it and some slack for the status file)...
+                least = FIRST_PAUSE - (pressed - started) - 0.2
+                expect(took >= least, f"Ctrl-Break in the pause ended the program after {took:.2f} s, "
+                       f"before the pause ran out ({least:.2f} s at least)")
+                # ...and the echo follows the erase of the block's top row; its
+                # other two rows are still drawn. "^C" is where that row ends.
+                # Counted in reading order, as the echo wraps where the row ends
+                # in column 80.
+                top_row = range(echoes[0] - BLOCK_WIDTH, echoes[0])
+                expect(top_row.start >= 0 and all(glyphs[i] == " " for i in top_row),
+                       f"^C at ({column}, {row}) does not follow an erased row:\n" + text_of(screen))
+                below = [glyphs[i + down * COLUMNS] for down in (1, 2) for i in top_row]
+                whole = glyphs.count(FULL_BLOCK)
+                expect(below == [FULL_BLOCK] * 2 * BLOCK_WIDTH and whole == 2 * BLOCK_WIDTH,
+                       f"not the block's two lower rows under the erased one, and nothing more:\n" + text_of(screen))
                 prompt = load_golden(args.golden, "stop_prompt")
                 expect(not mismatches(screen, prompt, rows=[ROWS]), "the stop prompt is gone")
         finally:
@@ -347,24 +371,65 @@ def case_ctrl_break(args):
 def case_resize(args):
     """A resize event (wine sends none: the test build puts one in the input,
     after spoiling the top three rows) paints the screen anew: at the title's
-    key wait, and in the run, where the rows come back by the next block."""
+    key wait, and in the run, where the rows come back by the next block. The
+    window is wider than the game, and its cells past column 80 are blanked too."""
     for when in ("title", "run"):
-        pane = Pane(args.probe, args, "resize_" + when)
+        pane = Pane(args.probe, args, "resize_" + when, columns=COLUMNS + 20)
         try:
             title_shown(pane, args)
             if when == "run":
                 pane.keys("x")
                 run_started(pane, args)
             pane.ask("resize-console")
-            if when == "title":
-                title_shown(pane, args)
-            else:
-                # Blocks never reach row 25, and rows 1..3 are blank but where one is.
-                pane.wait_for("rows 1..3 painted anew",
-                              lambda screen: not any(cell[0] == "X" for row in screen[:3] for cell in row))
+            # Blocks never reach row 25, and rows 1..3 are blank but where one is.
+            title = matches(load_golden(args.golden, "title")) if when == "title" else lambda screen: True
+            pane.wait_for(f"the {when}'s rows 1..3 painted anew",
+                          lambda screen: not any(cell[0] == "X" for row in screen[:3] for cell in row) and title(screen))
             expect(not os.path.exists(pane.status_file), f"the resize at the {when} ended the program")
         finally:
             pane.close()
+
+
+def case_larger_window(args):
+    """A window larger than 80 x 25, full of the shell's text when the program
+    starts: the title's clear blanks all of it, not only the game's corner."""
+    columns, rows = COLUMNS + 20, ROWS + 5
+    # The cursor back at the top: wine's console writes its first row where
+    # the terminal's cursor is, and one at the bottom would scroll a line.
+    shell_text = f"for n in $(seq {rows}); do printf 'shell %0{columns - 6}d' $n; done; printf '\\033[H'; "
+    pane = Pane(args.exe, args, "larger_window", rows=rows, columns=columns, before=shell_text)
+    try:
+        screen = title_shown(pane, args)
+        outside = [(c + 1, r + 1, screen[r][c]) for r in range(rows) for c in range(columns)
+                   if (r >= ROWS or c >= COLUMNS) and screen[r][c][0] != " "]
+        expect(not outside, f"{len(outside)} cells outside 80 x 25 not blank, first: {outside[:5]}")
+        pane.keys("x")
+        run_started(pane, args)
+        pane.keys("y")
+        goodbye_shown(pane, args)
+        expect(pane.status() == 0, "the goodbye did not end with status 0")
+    finally:
+        pane.close()
+
+
+# The small window's message, in the words the terminal's shows; the fourth
+# line, on how to make room, is the Windows console's own.
+SMALL_WINDOW_LINES = [
+    "quorvantelis needs a window of 80 x 25.",
+    "This one is 80 x 24.",
+    "Make it larger, or its font smaller",
+    "(in a console window: Properties, Layout).",
+    "The game starts as soon as it fits.",
+    "Esc or q leaves.",
+]
+
+
+def message_shown(pane):
+    lines = len(SMALL_WINDOW_LINES)
+    screen = pane.wait_for("the message", lambda screen: SMALL_WINDOW_LINES[1] in text_of(screen))
+    shown = text_of(screen).split("\n")
+    expect(shown[:lines] == SMALL_WINDOW_LINES and not any(shown[lines:]),
+           "the message is not its six lines on a blank window:\n" + text_of(screen))
 
 
 def case_small_window(args):
@@ -373,7 +438,7 @@ def case_small_window(args):
     for key in ("Escape", "q", "C-c"):
         pane = Pane(args.exe, args, "small_window", rows=ROWS - 1)
         try:
-            pane.wait_for("the message", lambda screen: "This window is 80 x 24." in text_of(screen))
+            message_shown(pane)
             pane.keys("x", "Enter")  # not passed on, and no way out
             time.sleep(0.3)
             expect(not os.path.exists(pane.status_file), f"a key other than {key} ended the wait")
@@ -384,6 +449,24 @@ def case_small_window(args):
             pane.close()
 
 
+def case_small_window_grows(args):
+    """The window grows to 80 x 25 (wine does not follow the terminal: the
+    test build grows the console, and types a key as it does): the title
+    comes, and the key typed while the message showed does not start the run."""
+    pane = Pane(args.probe, args, "small_window_grows", rows=ROWS - 1)
+    try:
+        message_shown(pane)
+        pane.tmux("resize-window", "-t", "0", "-y", str(ROWS))
+        pane.rows = ROWS
+        pane.ask("grow-console")
+        title_shown(pane, args)
+        time.sleep(0.5)
+        expect_picture(pane.screen(), load_golden(args.golden, "title"), "the title, half a second on")
+        expect(not os.path.exists(pane.status_file), "the program ended after the window grew")
+    finally:
+        pane.close()
+
+
 def case_modes_given_back(args):
     """The console's modes, cursor and colours as the shell left them, after
     each way out: the goodbye (status 0), Ctrl-Break (255), a window too small (1)."""
@@ -392,7 +475,7 @@ def case_modes_given_back(args):
         pane = Pane(args.modes_probe, args, "modes_" + way, rows=rows, arguments=[program])
         try:
             if way == "small":
-                pane.wait_for("the message", lambda screen: "This window is" in text_of(screen))
+                pane.wait_for("the message", lambda screen: "This one is" in text_of(screen))
                 pane.keys("Escape")
             else:
                 title_shown(pane, args)
@@ -423,7 +506,9 @@ CASES = {
     "ctrl_c": case_ctrl_c,
     "ctrl_break": case_ctrl_break,
     "resize": case_resize,
+    "larger_window": case_larger_window,
     "small_window": case_small_window,
+    "small_window_grows": case_small_window_grows,
     "modes_given_back": case_modes_given_back,
 }
 
