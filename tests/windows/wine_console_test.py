@@ -425,11 +425,15 @@ SMALL_WINDOW_LINES = [
 
 
 def message_shown(pane):
+    # Waited for whole: a look taken while the message is being drawn shows
+    # only some of its lines.
     lines = len(SMALL_WINDOW_LINES)
-    screen = pane.wait_for("the message", lambda screen: SMALL_WINDOW_LINES[1] in text_of(screen))
-    shown = text_of(screen).split("\n")
-    expect(shown[:lines] == SMALL_WINDOW_LINES and not any(shown[lines:]),
-           "the message is not its six lines on a blank window:\n" + text_of(screen))
+
+    def whole(screen):
+        shown = text_of(screen).split("\n")
+        return shown[:lines] == SMALL_WINDOW_LINES and not any(shown[lines:])
+
+    pane.wait_for("the message, its six lines on a blank window", whole)
 
 
 def case_small_window(args):
