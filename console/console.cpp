@@ -107,7 +107,7 @@ void ConsoleStart() {
   State& s = S();
   s.platform = s.chosen != nullptr ? s.chosen : &OpenPlatform();
   s.platform->Start();
-  s.model.Reset(kStartAttribute);
+  s.model.Reset(static_cast<Attribute>(s.platform->StartAttribute() & 0x7F));  // blink off
   s.events = ScreenEvents{};
   s.unshown = false;
   s.second = 0;

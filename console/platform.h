@@ -63,6 +63,11 @@ class Platform {
   // on the screen when this returns. False when the screen is gone.
   virtual bool Present(const ScreenModel& model, const ScreenEvents& events) = 0;
 
+  // After Start: the attribute of the cell under the cursor, which the
+  // console starts with (blink off) and whose background it keeps for every
+  // cell. A screen that cannot tell says light gray on black.
+  virtual Attribute StartAttribute() { return kStartAttribute; }
+
   // The screen cannot blink by itself: the console blinks the glyphs for it,
   // and Present draws a blinking glyph only when events.blinkHidden is false.
   virtual bool EmulatesBlink() const { return false; }

@@ -188,6 +188,32 @@ TEST_F(ConsoleTest, AFailedWriteEndsTheProgramAtOnce) {
   EXPECT_EQ(terminal.Writes(), 2);
 }
 
+TEST_F(ConsoleTest, StartsInTheColoursUnderTheCursorAndKeepsTheirBackground) {
+  terminal.SetStartAttribute(console::MakeAttribute(14, 1, true));  // blinking yellow on blue
+  RunConsole([&] {
+    ConsolePutText("a");
+    ConsoleSetColor(12);
+    ConsolePutText("b");
+    ConsoleEndWrite();
+  });
+  EXPECT_EQ(screen.At(1, 1), (sim::Look{"a", 14, 1, false})) << "the colours found, blink off";
+  EXPECT_EQ(screen.At(2, 1), (sim::Look{"b", 12, 1, false})) << "a new colour keeps the background";
+
+  SimTerminal cleared;
+  sim::VtScreen shown;
+  cleared.onWrite = [&](std::string_view bytes) { shown.Feed(bytes); };
+  cleared.SetStartAttribute(console::MakeAttribute(7, 4, false));
+  RunOn(cleared, [&] {
+    ConsoleStart();
+    ConsoleSetColor(10);
+    ConsoleClear();
+    ConsolePutText("c");
+    ConsoleEndWrite();
+  });
+  EXPECT_EQ(shown.At(1, 1), (sim::Look{"c", 10, 4, false}));
+  EXPECT_EQ(shown.At(80, 25).bg, 4) << "the clear in the background found at the start";
+}
+
 TEST_F(ConsoleTest, StartDrawsNothing) {
   terminal.Type("early");
   RunConsole([&] {

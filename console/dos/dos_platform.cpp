@@ -28,16 +28,18 @@ class DosScreen final : public Platform {
     if ((video.mode & 0x7F) != kColorText) BiosSetVideoMode(kColorText);  // which blanks it
     if (video.page != 0) BiosSetPage(0);
     BiosSetBlinkMode();
-    // The model's background is the one it starts with and no operation
-    // changes it: the screen shows the one found here instead.
-    background_ = static_cast<uint8_t>(BiosAttributeAtCursor() & 0x70);
+    // The console starts in the colours under the cursor and keeps their
+    // background for every cell.
+    start_ = static_cast<Attribute>(BiosAttributeAtCursor() & 0x7F);
     cursor_ = BiosCursor();
     // What the screen shows is taken for what a fresh model holds: only the
     // cells the program writes are written.
-    for (uint16_t& word : shown_) word = Word(Cell{});
+    for (uint16_t& word : shown_) word = Word(Cell{32, start_});
     held_ = kNoKey;
     WatchBreakKey();
   }
+
+  Attribute StartAttribute() override { return start_; }
 
   bool Present(const ScreenModel& model, const ScreenEvents& events) override {
     // A clear changes no cell of the model where it is blank in light gray
@@ -144,33 +146,15 @@ class DosScreen final : public Platform {
       const auto rest = static_cast<uint16_t>(kCells - c);
       const uint16_t run = all ? rest : LeadingDifferent(want + c, shown_ + c, rest);
       memcpy(shown_ + c, want + c, run * 2u);
-      ShowRun(c, want + c, run);
+      CopyToTextScreen(c, want + c, run);
       c = static_cast<uint16_t>(c + run);
-    }
-  }
-
-  // On the background found at the start.
-  void ShowRun(uint16_t first, const Cell* cells, uint16_t count) {
-    if (background_ == 0) {
-      CopyToTextScreen(first, cells, count);
-      return;
-    }
-    uint16_t words[kColumns];
-    for (uint16_t done = 0; done < count;) {
-      const uint16_t part = count - done < kColumns ? static_cast<uint16_t>(count - done) : kColumns;
-      for (uint16_t i = 0; i < part; ++i) {
-        const Cell cell = cells[done + i];
-        words[i] = Word(Cell{cell.code, static_cast<Attribute>((cell.attr & 0x8F) | background_)});
-      }
-      CopyToTextScreen(static_cast<uint16_t>(first + done), words, part);
-      done = static_cast<uint16_t>(done + part);
     }
   }
 
   uint16_t shown_[kRows * kColumns];  // what the screen shows, as the model's words
   CursorPlace cursor_{};
-  uint8_t background_ = 0;
-  uint16_t held_ = kNoKey;  // a key the BIOS wait took, not yet read
+  Attribute start_ = kStartAttribute;  // under the cursor at the start
+  uint16_t held_ = kNoKey;             // a key the BIOS wait took, not yet read
   PcClock clock_;
 };
 

@@ -47,7 +47,7 @@ ConsoleKeyEvent KeyEventOf(const KEY_EVENT_RECORD& key) {
 }
 
 // A cell as the console holds it: PC attributes are the console's own (blue,
-// green, red, intensity from bit 0), the background black, blink emulated.
+// green, red, intensity from bit 0), blink emulated.
 CHAR_INFO CharInfoOf(Cell cell, bool blinkHidden) {
   const Cell shown = EmulatedBlink(cell, blinkHidden);
   CHAR_INFO info{};
@@ -80,6 +80,19 @@ class WindowsConsole final : public Platform {
     cursorColumn_ = -1;
     repaint_ = false;
     repeatsLeft_ = 0;
+  }
+
+  // The console's attributes are the PC's, but for bit 7: the background's
+  // intensity there, where the PC has blink; the console drops it.
+  Attribute StartAttribute() override {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    WORD attribute = 0;
+    DWORD read = 0;
+    if (!GetConsoleScreenBufferInfo(output_, &info) ||
+        !ReadConsoleOutputAttribute(output_, &attribute, 1, info.dwCursorPosition, &read) || read != 1) {
+      return kStartAttribute;
+    }
+    return static_cast<Attribute>(attribute & 0x7F);
   }
 
   bool Present(const ScreenModel& model, const ScreenEvents& events) override {

@@ -66,11 +66,14 @@ class SimTerminal final : public console::VtTerminal {
   void EmulateBlink(bool emulate) { SetTraits({.emulateBlink = emulate}); }
   // The time of day the console reads for its seed.
   void SetTimeOfDay(std::uint64_t time) { timeOfDay_ = time; }
+  // The attribute under the cursor at the start, for a screen that can tell.
+  void SetStartAttribute(console::Attribute attribute) { startAttribute_ = attribute; }
 
   // console::Platform
   Nanos Now() override { return now_; }
   bool InterruptNoticed() override;
   std::uint64_t TimeOfDay() override { return timeOfDay_; }
+  console::Attribute StartAttribute() override { return startAttribute_; }
   [[noreturn]] void Exit(int status) override;
 
  protected:
@@ -101,6 +104,7 @@ class SimTerminal final : public console::VtTerminal {
   bool keepPauses_ = true;
   console::TerminalSize size_{80, 25};
   std::uint64_t timeOfDay_ = 0;
+  console::Attribute startAttribute_ = console::kStartAttribute;
   int failFrom_ = 0;
   int writes_ = 0;
   int reads_ = 0;
