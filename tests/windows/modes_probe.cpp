@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 
 namespace {
 
@@ -27,8 +28,10 @@ Modes Read(HANDLE input, HANDLE output) {
 
 }  // namespace
 
+// modes_probe PROGRAM [paint]: with paint, every cell is yellow on blue too,
+// the one under the cursor included, which the game starts in.
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 2) return 100;
+  if (argc != 2 && !(argc == 3 && std::wcscmp(argv[2], L"paint") == 0)) return 100;
   const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, 0, nullptr);
   const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -39,6 +42,15 @@ int wmain(int argc, wchar_t** argv) {
   const CONSOLE_CURSOR_INFO hidden{50, FALSE};
   SetConsoleCursorInfo(output, &hidden);
   SetConsoleTextAttribute(output, 0x1E);
+  if (argc == 3) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    DWORD done = 0;
+    if (!GetConsoleScreenBufferInfo(output, &info) ||
+        !FillConsoleOutputAttribute(output, 0x1E, static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y),
+                                    COORD{0, 0}, &done)) {
+      return 103;
+    }
+  }
   const Modes before = Read(input, output);
 
   STARTUPINFOW startup{};

@@ -100,9 +100,10 @@ def load_golden(directory, name):
     return {"glyphs": glyphs, "colors": grid(".colors"), "blink": grid(".blink")}
 
 
-def mismatches(screen, golden, rows=range(1, ROWS + 1), hidden=None):
-    """What differs from the picture; with hidden a set, a blinking cell may
-    also be blank (the blink is emulated), and the blank ones are put there."""
+def mismatches(screen, golden, rows=range(1, ROWS + 1), hidden=None, background=0):
+    """What differs from the picture, on background; with hidden a set, a
+    blinking cell may also be blank (the blink is emulated), and the blank
+    ones are put there."""
     found = []
     for r in rows:
         for c in range(1, COLUMNS + 1):
@@ -110,14 +111,15 @@ def mismatches(screen, golden, rows=range(1, ROWS + 1), hidden=None):
             color = golden["colors"][r - 1][c - 1]
             want = golden["glyphs"][r - 1][c - 1]
             if color == ".":
-                ok = glyph == " " and bg == 0
+                ok = glyph == " " and bg == background
             else:
-                ok = glyph == want and fg == int(color, 16) and bg == 0
-                if not ok and hidden is not None and golden["blink"][r - 1][c - 1] == "*" and glyph == " " and bg == 0:
+                ok = glyph == want and fg == int(color, 16) and bg == background
+                if (not ok and hidden is not None and golden["blink"][r - 1][c - 1] == "*" and glyph == " "
+                        and bg == background):
                     hidden.add((c, r))
                     ok = True
             if not ok:
-                found.append(f"({c}, {r}): {glyph!r} fg {fg} bg {bg}, want {want!r} fg {color} bg 0")
+                found.append(f"({c}, {r}): {glyph!r} fg {fg} bg {bg}, want {want!r} fg {color} bg {background}")
     return found
 
 
@@ -217,8 +219,8 @@ def expect(condition, message):
         raise Failure(message)
 
 
-def matches(golden, rows=range(1, ROWS + 1)):
-    return lambda screen: not mismatches(screen, golden, rows, hidden=set())
+def matches(golden, rows=range(1, ROWS + 1), background=0):
+    return lambda screen: not mismatches(screen, golden, rows, hidden=set(), background=background)
 
 
 def expect_picture(screen, golden, name, rows=range(1, ROWS + 1)):
@@ -504,6 +506,21 @@ def make_prefix(args):
     subprocess.run(["wineserver", "--wait"], env=wine_env(args.prefix), capture_output=True, timeout=120)
 
 
+def case_start_colours(args):
+    """A console in yellow on blue, the cell under the cursor included: the
+    game keeps that blue behind everything it draws, as the PC would."""
+    pane = Pane(args.modes_probe, args, "start_colours", arguments=[args.exe, "paint"])
+    try:
+        pane.wait_for("the title on blue", matches(load_golden(args.golden, "title"), background=1))
+        pane.keys("x")
+        pane.wait_for("the stop prompt on blue", matches(load_golden(args.golden, "stop_prompt"), [ROWS], background=1))
+        pane.keys("y")
+        pane.wait_for("the goodbye on blue", matches(load_golden(args.golden, "goodbye"), background=1))
+        expect(pane.status() == 0, "status not 0")
+    finally:
+        pane.close()
+
+
 CASES = {
     "title_and_goodbye": case_title_and_goodbye,
     "function_key": case_function_key,
@@ -513,6 +530,7 @@ CASES = {
     "larger_window": case_larger_window,
     "small_window": case_small_window,
     "small_window_grows": case_small_window_grows,
+    "start_colours": case_start_colours,
     "modes_given_back": case_modes_given_back,
 }
 
