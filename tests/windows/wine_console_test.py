@@ -223,8 +223,8 @@ def matches(golden, rows=range(1, ROWS + 1), background=0):
     return lambda screen: not mismatches(screen, golden, rows, hidden=set(), background=background)
 
 
-def expect_picture(screen, golden, name, rows=range(1, ROWS + 1)):
-    found = mismatches(screen, golden, rows, hidden=set())
+def expect_picture(screen, golden, name, rows=range(1, ROWS + 1), background=0):
+    found = mismatches(screen, golden, rows, hidden=set(), background=background)
     expect(not found, f"{name}: {len(found)} cells differ, first:\n  " + "\n  ".join(found[:10]))
 
 
@@ -509,13 +509,24 @@ def make_prefix(args):
 def case_start_colours(args):
     """A console in yellow on blue, the cell under the cursor included: the
     game keeps that blue behind everything it draws, as the PC would."""
+
+    def on_blue(name, rows=range(1, ROWS + 1)):
+        golden = load_golden(args.golden, name)
+        try:
+            pane.wait_for(f"the {name} on blue", matches(golden, rows, background=1))
+        except Failure:
+            expect_picture(pane.screen(), golden, f"the {name} on blue", rows, background=1)
+            raise
+
     pane = Pane(args.modes_probe, args, "start_colours", arguments=[args.exe, "paint"])
     try:
-        pane.wait_for("the title on blue", matches(load_golden(args.golden, "title"), background=1))
+        on_blue("title")
         pane.keys("x")
-        pane.wait_for("the stop prompt on blue", matches(load_golden(args.golden, "stop_prompt"), [ROWS], background=1))
+        on_blue("stop_prompt", [ROWS])
         pane.keys("y")
-        pane.wait_for("the goodbye on blue", matches(load_golden(args.golden, "goodbye"), background=1))
+        # Its line only: once the program has ended, what wine and the pane's
+        # shell do with the rows below is theirs.
+        on_blue("goodbye", [1])
         expect(pane.status() == 0, "status not 0")
     finally:
         pane.close()
