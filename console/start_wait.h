@@ -4,6 +4,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "console/platform.h"
+#include "console/vt_terminal.h"
 
 namespace console {
 
@@ -14,9 +18,18 @@ enum class RoomWait {
   kHungUp,  // the terminal went away
 };
 
-// On tty in the console's modes, the signal handlers installed (a resize
-// wakes wakeRead). Returns at once when the window is large enough.
-RoomWait WaitForRoom(int tty, int wakeRead);
+// What the wait works with: the terminal's own keys and waits (so a resize,
+// a stop and the interrupt key wake it as they wake the console), its size,
+// and a way to write to it.
+struct RoomWaitTerminal {
+  Platform& keys;
+  TerminalSize (*size)();
+  bool (*write)(std::string_view bytes);
+};
+
+// On the terminal in the console's modes, the signal handlers installed.
+// Returns at once when the window is large enough.
+RoomWait WaitForRoom(const RoomWaitTerminal& terminal);
 
 // What the message draws in a window of columns x rows: every line fits it.
 std::string SmallWindowScreen(int columns, int rows);

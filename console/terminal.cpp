@@ -61,6 +61,14 @@ TerminalTraits TraitsOf(const termios& modes) {
   return traits;
 }
 
+TerminalSize TtySize() {
+  winsize size{};
+  if (ioctl(gSignals.tty, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_col, size.ws_row};
+}
+
+bool TtyWrite(std::string_view bytes) { return WriteAll(gSignals.tty, bytes); }
+
 class Terminal final : public VtTerminal {
  public:
   Terminal(int tty, int wakeRead) : VtTerminal(TraitsOf(gSignals.ours)), tty_(tty), wakeRead_(wakeRead) {}
@@ -101,11 +109,7 @@ class Terminal final : public VtTerminal {
     return true;
   }
 
-  TerminalSize Size() override {
-    winsize size{};
-    if (ioctl(tty_, TIOCGWINSZ, &size) != 0) return {};
-    return {size.ws_col, size.ws_row};
-  }
+  TerminalSize Size() override { return TtySize(); }
 
   bool ByteWaiting() override {
     if (!early_.empty() || gone_) return true;
@@ -273,20 +277,18 @@ Platform& OpenPlatform() {
     CannotStart("cannot set the terminal's modes: %s", std::strerror(error));
   }
   // The terminal says how it draws: UTF-8, and ambiguous widths narrow.
-  winsize size{};
-  const int columns = ioctl(tty, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
   bool written = true;
-  ProbeResult probe = ProbeTerminal(tty, columns, &written);
+  ProbeResult probe = ProbeTerminal(tty, TtySize().columns, &written);
   if (!written) LoseTerminal();
   if (probe.draws != TerminalDraws::kUtf8) Refuse(RefusalOf(probe.draws));
+  terminal.KeysReadEarly(std::move(probe.keys), std::move(probe.scanner));
   // A window smaller than 80 x 25 waits, with a message, until it is not.
-  switch (WaitForRoom(tty, wake[0])) {
-    case RoomWait::kFits: break;
-    case RoomWait::kGrown: probe.keys.clear(); break;
+  switch (WaitForRoom({terminal, TtySize, TtyWrite})) {
+    case RoomWait::kFits:
+    case RoomWait::kGrown: break;
     case RoomWait::kLeft: Refuse("left before the window had room for 80 x 25");
     case RoomWait::kHungUp: LoseTerminal();
   }
-  terminal.KeysReadEarly(std::move(probe.keys), std::move(probe.scanner));
   return terminal;
 }
 
