@@ -1,6 +1,7 @@
 // Terminal bytes to PC keys. The grammar of the byte sequences is in the code
-// below; what the sequences mean (final bytes, numbers, modifiers, scan codes)
-// is in the tables, so a terminal's odd key is one more row, not one more branch.
+// below; what the sequences mean (final bytes, numbers, modifiers) is in the
+// tables, so a terminal's odd key is one more row, not one more branch. The
+// PC's codes for the keys they name are in pc_keys.
 #include "console/key_reader.h"
 
 #include <algorithm>
@@ -8,9 +9,9 @@
 #include <cstddef>
 #include <iterator>
 #include <optional>
-#include <string_view>
 
 #include "console/cp437.h"
+#include "console/pc_keys.h"
 
 namespace console {
 namespace {
@@ -39,13 +40,6 @@ constexpr std::uint8_t kNoCharacter = '?';
 
 // ---------------------------------------------------------------- meanings
 
-// clang-format off
-enum class Key : std::uint8_t {
-  kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete, kBegin, kBackTab,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-};
-// clang-format on
-
 // xterm's modifier bits; it sends them plus 1.
 using Modifiers = std::uint8_t;
 constexpr Modifiers kShift = 1;
@@ -53,125 +47,73 @@ constexpr Modifiers kAlt = 2;
 constexpr Modifiers kCtrl = 4;
 constexpr Modifiers kMeta = 8;  // counted as alt: the PC has no meta key
 
-// The PC's scan codes of a key, plain and with one modifier; 0 where the PC has
-// no code of its own for that modifier (then the key gives its plain code).
-struct ScanCodes {
-  std::uint8_t plain, shift, ctrl, alt;
-};
-
-// Indexed by Key.
-// clang-format off
-constexpr ScanCodes kScanCodes[] = {
-    {0x48, 0, 0x8D, 0x98},     // Up
-    {0x50, 0, 0x91, 0xA0},     // Down
-    {0x4B, 0, 0x73, 0x9B},     // Left
-    {0x4D, 0, 0x74, 0x9D},     // Right
-    {0x47, 0, 0x77, 0x97},     // Home
-    {0x4F, 0, 0x75, 0x9F},     // End
-    {0x49, 0, 0x84, 0x99},     // PgUp
-    {0x51, 0, 0x76, 0xA1},     // PgDn
-    {0x52, 0, 0x92, 0xA2},     // Insert
-    {0x53, 0, 0x93, 0xA3},     // Delete
-    {0x4C, 0, 0x8F, 0},        // keypad centre
-    {0x0F, 0, 0, 0},           // Shift+Tab
-    {0x3B, 0x54, 0x5E, 0x68},  // F1
-    {0x3C, 0x55, 0x5F, 0x69},  // F2
-    {0x3D, 0x56, 0x60, 0x6A},  // F3
-    {0x3E, 0x57, 0x61, 0x6B},  // F4
-    {0x3F, 0x58, 0x62, 0x6C},  // F5
-    {0x40, 0x59, 0x63, 0x6D},  // F6
-    {0x41, 0x5A, 0x64, 0x6E},  // F7
-    {0x42, 0x5B, 0x65, 0x6F},  // F8
-    {0x43, 0x5C, 0x66, 0x70},  // F9
-    {0x44, 0x5D, 0x67, 0x71},  // F10
-    {0x85, 0x87, 0x89, 0x8B},  // F11
-    {0x86, 0x88, 0x8A, 0x8C},  // F12
-};
-// clang-format on
-static_assert(std::size(kScanCodes) == static_cast<std::size_t>(Key::kF12) + 1);
-
-// With several modifiers held the PC can give only one: ctrl wins over alt and
-// alt over shift, skipping a modifier the key has no code for.
-struct ModifierColumn {
-  Modifiers modifier;
-  std::uint8_t ScanCodes::*column;
-};
-// clang-format off
-constexpr ModifierColumn kModifierPriority[] = {
-    {kCtrl, &ScanCodes::ctrl},
-    {kAlt, &ScanCodes::alt},
-    {kShift, &ScanCodes::shift},
-};
-// clang-format on
-
 struct KeyMeaning {
-  Key key;
+  NamedKey key;
   Modifiers modifiers;
 };
 
-std::uint8_t ScanCodeOf(KeyMeaning meaning) {
-  const ScanCodes& codes = kScanCodes[static_cast<std::size_t>(meaning.key)];
-  for (const ModifierColumn& entry : kModifierPriority) {
-    if ((meaning.modifiers & entry.modifier) != 0 && codes.*entry.column != 0) return codes.*entry.column;
-  }
-  return codes.plain;
+// The PC's code for the key meant; none where the bytes mean no key.
+std::optional<std::uint8_t> ScanCodeMeant(std::optional<KeyMeaning> meaning) {
+  if (!meaning) return std::nullopt;
+  const Modifiers held = meaning->modifiers;
+  return ScanCodeOf(meaning->key,
+                    {.shift = (held & kShift) != 0, .ctrl = (held & kCtrl) != 0, .alt = (held & kAlt) != 0});
 }
 
 // Keys named by the final byte of a sequence.
 struct FinalKey {
   std::uint8_t final;
-  Key key;
+  NamedKey key;
   Modifiers modifiers;
 };
 
 // clang-format off
 constexpr FinalKey kCsiFinals[] = {
-    {'A', Key::kUp, 0},    {'B', Key::kDown, 0},  {'C', Key::kRight, 0},   {'D', Key::kLeft, 0},
-    {'E', Key::kBegin, 0}, {'F', Key::kEnd, 0},   {'G', Key::kBegin, 0},   {'H', Key::kHome, 0},
-    {'P', Key::kF1, 0},    {'Q', Key::kF2, 0},    {'R', Key::kF3, 0},      {'S', Key::kF4, 0},
-    {'Z', Key::kBackTab, 0},
+    {'A', NamedKey::Up, 0},    {'B', NamedKey::Down, 0},  {'C', NamedKey::Right, 0},   {'D', NamedKey::Left, 0},
+    {'E', NamedKey::Centre, 0}, {'F', NamedKey::End, 0},   {'G', NamedKey::Centre, 0},   {'H', NamedKey::Home, 0},
+    {'P', NamedKey::F1, 0},    {'Q', NamedKey::F2, 0},    {'R', NamedKey::F3, 0},      {'S', NamedKey::F4, 0},
     // rxvt's shifted cursor keys
-    {'a', Key::kUp, kShift}, {'b', Key::kDown, kShift}, {'c', Key::kRight, kShift}, {'d', Key::kLeft, kShift},
+    {'a', NamedKey::Up, kShift}, {'b', NamedKey::Down, kShift}, {'c', NamedKey::Right, kShift}, {'d', NamedKey::Left, kShift},
 };
 // clang-format on
 
 // clang-format off
 constexpr FinalKey kSs3Finals[] = {
-    {'A', Key::kUp, 0},    {'B', Key::kDown, 0}, {'C', Key::kRight, 0}, {'D', Key::kLeft, 0},
-    {'E', Key::kBegin, 0}, {'F', Key::kEnd, 0},  {'H', Key::kHome, 0},
-    {'P', Key::kF1, 0},    {'Q', Key::kF2, 0},   {'R', Key::kF3, 0},    {'S', Key::kF4, 0},
+    {'A', NamedKey::Up, 0},    {'B', NamedKey::Down, 0}, {'C', NamedKey::Right, 0}, {'D', NamedKey::Left, 0},
+    {'E', NamedKey::Centre, 0}, {'F', NamedKey::End, 0},  {'H', NamedKey::Home, 0},
+    {'P', NamedKey::F1, 0},    {'Q', NamedKey::F2, 0},   {'R', NamedKey::F3, 0},    {'S', NamedKey::F4, 0},
     // rxvt's ctrl cursor keys
-    {'a', Key::kUp, kCtrl}, {'b', Key::kDown, kCtrl}, {'c', Key::kRight, kCtrl}, {'d', Key::kLeft, kCtrl},
+    {'a', NamedKey::Up, kCtrl}, {'b', NamedKey::Down, kCtrl}, {'c', NamedKey::Right, kCtrl}, {'d', NamedKey::Left, kCtrl},
 };
 // clang-format on
 
 // The Linux console's ESC [ [ A..E.
 // clang-format off
 constexpr FinalKey kLinuxFunctionKeys[] = {
-    {'A', Key::kF1, 0}, {'B', Key::kF2, 0}, {'C', Key::kF3, 0}, {'D', Key::kF4, 0}, {'E', Key::kF5, 0},
+    {'A', NamedKey::F1, 0}, {'B', NamedKey::F2, 0}, {'C', NamedKey::F3, 0}, {'D', NamedKey::F4, 0}, {'E', NamedKey::F5, 0},
 };
 // clang-format on
 
 // Keys named by the number of ESC [ n ~ (and rxvt's ^ $ @ endings).
 struct NumberedKey {
   int number;
-  Key key;
+  NamedKey key;
   Modifiers modifiers;
 };
 
 // clang-format off
 constexpr NumberedKey kNumberedKeys[] = {
-    {1, Key::kHome, 0},    {2, Key::kInsert, 0}, {3, Key::kDelete, 0},   {4, Key::kEnd, 0},
-    {5, Key::kPageUp, 0},  {6, Key::kPageDown, 0},
-    {7, Key::kHome, 0},    {8, Key::kEnd, 0},  // rxvt
-    {11, Key::kF1, 0},     {12, Key::kF2, 0},    {13, Key::kF3, 0},      {14, Key::kF4, 0},
-    {15, Key::kF5, 0},     {17, Key::kF6, 0},    {18, Key::kF7, 0},      {19, Key::kF8, 0},
-    {20, Key::kF9, 0},     {21, Key::kF10, 0},   {23, Key::kF11, 0},     {24, Key::kF12, 0},
+    {1, NamedKey::Home, 0},    {2, NamedKey::Insert, 0}, {3, NamedKey::Delete, 0},   {4, NamedKey::End, 0},
+    {5, NamedKey::PageUp, 0},  {6, NamedKey::PageDown, 0},
+    {7, NamedKey::Home, 0},    {8, NamedKey::End, 0},  // rxvt
+    {11, NamedKey::F1, 0},     {12, NamedKey::F2, 0},    {13, NamedKey::F3, 0},      {14, NamedKey::F4, 0},
+    {15, NamedKey::F5, 0},     {17, NamedKey::F6, 0},    {18, NamedKey::F7, 0},      {19, NamedKey::F8, 0},
+    {20, NamedKey::F9, 0},     {21, NamedKey::F10, 0},   {23, NamedKey::F11, 0},     {24, NamedKey::F12, 0},
     // rxvt and the Linux console send Shift+F1..F10 as F11..F20. Their Shift+F1
     // and Shift+F2 are 23 and 24, which cannot be told from F11 and F12; the rest
     // are these.
-    {25, Key::kF3, kShift}, {26, Key::kF4, kShift}, {28, Key::kF5, kShift},  {29, Key::kF6, kShift},
-    {31, Key::kF7, kShift}, {32, Key::kF8, kShift}, {33, Key::kF9, kShift},  {34, Key::kF10, kShift},
+    {25, NamedKey::F3, kShift}, {26, NamedKey::F4, kShift}, {28, NamedKey::F5, kShift},  {29, NamedKey::F6, kShift},
+    {31, NamedKey::F7, kShift}, {32, NamedKey::F8, kShift}, {33, NamedKey::F9, kShift},  {34, NamedKey::F10, kShift},
 };
 // clang-format on
 
@@ -192,22 +134,6 @@ constexpr NumberEnding kNumberEndings[] = {
 };
 // clang-format on
 
-// Alt+letter gives the scan code of the letter's key, numbered row by row on
-// the PC; Alt+digit has codes of its own.
-struct KeyRow {
-  std::string_view keys;
-  std::uint8_t firstScanCode;
-};
-
-// clang-format off
-constexpr KeyRow kAltKeyRows[] = {
-    {"QWERTYUIOP", 0x10},
-    {"ASDFGHJKL", 0x1E},
-    {"ZXCVBNM", 0x2C},
-    {"1234567890", 0x78},
-};
-// clang-format on
-
 // The row whose field (a member pointer) holds value, or none. The classic
 // algorithms, not the ranges ones: libc++ 14 (macOS, FreeBSD) has no
 // std::ranges::find.
@@ -215,15 +141,6 @@ template <typename Row, std::size_t size, typename Value, typename Field>
 const Row* Find(const Row (&table)[size], const Value& value, Field Row::*field) {
   const Row* found = std::find_if(table, table + size, [&](const Row& row) { return row.*field == value; });
   return found == table + size ? nullptr : found;
-}
-
-std::optional<std::uint8_t> AltScanCode(std::uint8_t byte) {
-  const char key = static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte);
-  for (const KeyRow& row : kAltKeyRows) {
-    const std::size_t at = row.keys.find(key);
-    if (at != std::string_view::npos) return static_cast<std::uint8_t>(row.firstScanCode + at);
-  }
-  return std::nullopt;
 }
 
 // ------------------------------------------------------------- parameters
@@ -281,7 +198,7 @@ std::optional<Modifiers> FinalKeyModifiers(const Parameters& parameters, bool lo
   }
 }
 
-std::optional<KeyMeaning> WithModifiers(Key key, Modifiers own, std::optional<Modifiers> sent) {
+std::optional<KeyMeaning> WithModifiers(NamedKey key, Modifiers own, std::optional<Modifiers> sent) {
   if (!sent) return std::nullopt;
   return KeyMeaning{key, static_cast<Modifiers>(own | *sent)};
 }
@@ -296,19 +213,27 @@ std::optional<KeyMeaning> NumberedMeaning(const Parameters& parameters, const Nu
   return WithModifiers(key->key, own, ModifiersOf(parameters.values[1]));
 }
 
-std::optional<KeyMeaning> CsiMeaning(const Parameters& parameters, std::uint8_t final) {
+// ESC [ Z is Shift+Tab, which has no named key: its one code is the PC's
+// whatever else is held.
+constexpr std::uint8_t kBackTabFinal = 'Z';
+
+std::optional<std::uint8_t> CsiScanCode(const Parameters& parameters, std::uint8_t final) {
   if (const NumberEnding* ending = Find(kNumberEndings, final, &NumberEnding::final)) {
-    return NumberedMeaning(parameters, *ending);
+    return ScanCodeMeant(NumberedMeaning(parameters, *ending));
+  }
+  if (final == kBackTabFinal) {
+    if (!FinalKeyModifiers(parameters, false)) return std::nullopt;
+    return kBackTabScanCode;
   }
   const FinalKey* key = Find(kCsiFinals, final, &FinalKey::final);
   if (key == nullptr) return std::nullopt;
-  return WithModifiers(key->key, key->modifiers, FinalKeyModifiers(parameters, false));
+  return ScanCodeMeant(WithModifiers(key->key, key->modifiers, FinalKeyModifiers(parameters, false)));
 }
 
-std::optional<KeyMeaning> Ss3Meaning(const Parameters& parameters, std::uint8_t final) {
+std::optional<std::uint8_t> Ss3ScanCode(const Parameters& parameters, std::uint8_t final) {
   const FinalKey* key = Find(kSs3Finals, final, &FinalKey::final);
   if (key == nullptr) return std::nullopt;
-  return WithModifiers(key->key, key->modifiers, FinalKeyModifiers(parameters, true));
+  return ScanCodeMeant(WithModifiers(key->key, key->modifiers, FinalKeyModifiers(parameters, true)));
 }
 
 // ----------------------------------------------------------------- grammar
@@ -344,7 +269,7 @@ Sequence ScanSequence(Bytes bytes, bool intermediatesAllowed) {
   }
 }
 
-using Meaning = std::optional<KeyMeaning> (*)(const Parameters&, std::uint8_t);
+using Meaning = std::optional<std::uint8_t> (*)(const Parameters&, std::uint8_t);
 
 DecodedKey DecodeSequence(Bytes bytes, bool complete, bool intermediatesAllowed, Meaning meaning) {
   const Sequence sequence = ScanSequence(bytes, intermediatesAllowed);
@@ -354,14 +279,14 @@ DecodedKey DecodeSequence(Bytes bytes, bool complete, bool intermediatesAllowed,
     case Sequence::State::kComplete: break;
   }
   const auto parameters = ParseParameters(bytes.subspan(2, sequence.finalAt - 2));
-  const auto key = parameters ? meaning(*parameters, bytes[sequence.finalAt]) : std::nullopt;
-  return key ? ScanCode(sequence.finalAt + 1, ScanCodeOf(*key)) : LoneEsc();
+  const auto scan = parameters ? meaning(*parameters, bytes[sequence.finalAt]) : std::nullopt;
+  return scan ? ScanCode(sequence.finalAt + 1, *scan) : LoneEsc();
 }
 
 DecodedKey DecodeLinuxFunctionKey(Bytes bytes, bool complete) {
   if (bytes.size() < 4) return SequenceRanOut(complete);
   const FinalKey* key = Find(kLinuxFunctionKeys, bytes[3], &FinalKey::final);
-  return key ? ScanCode(4, ScanCodeOf({key->key, key->modifiers})) : LoneEsc();
+  return key ? ScanCode(4, *ScanCodeMeant(KeyMeaning{key->key, key->modifiers})) : LoneEsc();
 }
 
 DecodedKey DecodeEscape(Bytes bytes, bool complete) {
@@ -369,13 +294,13 @@ DecodedKey DecodeEscape(Bytes bytes, bool complete) {
   const std::uint8_t next = bytes[1];
   if (next == '[') {
     if (bytes.size() > 2 && bytes[2] == '[') return DecodeLinuxFunctionKey(bytes, complete);
-    return DecodeSequence(bytes, complete, true, CsiMeaning);
+    return DecodeSequence(bytes, complete, true, CsiScanCode);
   }
   if (next == 'O') {
     // A terminal writes an SS3 sequence in one piece, so an ESC O that nothing
     // followed within the wait is Alt+Shift+O.
     if (bytes.size() == 2 && complete) return ScanCode(2, *AltScanCode(next));
-    return DecodeSequence(bytes, complete, false, Ss3Meaning);
+    return DecodeSequence(bytes, complete, false, Ss3ScanCode);
   }
   if (const auto scan = AltScanCode(next)) return ScanCode(2, *scan);
   return LoneEsc();
