@@ -17,7 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "console/vt_terminal.h"
+#include "console/vt/vt_terminal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/screen_model.h"
-#include "console/small_window_lines.h"
+#include "console/small_window.h"
 #include "console/windows/console_keys.h"
 #include "console/windows/control_keys.h"
 
