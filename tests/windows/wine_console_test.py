@@ -416,7 +416,8 @@ def case_batch_file(args):
     every program on the console, wine's cmd would end with it (Windows' would
     ask to terminate the batch job). Ctrl-Break, and Ctrl+Pause as wine's
     window gives it (VK_CANCEL with Ctrl), end the game with ^C and 255, and
-    the batch file goes on below."""
+    the batch file goes on below (the test build's Ctrl-Break reaches the
+    game alone; a real one is a signal to every program on the console)."""
     for way in ("ctrl_c", "ctrl_break", "ctrl_pause"):
         batch = os.path.join(args.work, f"batch-{way}-{os.getpid()}.bat")
         with open(batch, "w", newline="\r\n") as f:
