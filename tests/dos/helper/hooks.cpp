@@ -85,7 +85,7 @@ HelperInt16:
 
   .globl HelperInt15
 HelperInt15:
-  cmpb $0x86, %ah
+  cmpw $0x90C0, %ax
   je 1f
   ljmp *%cs:gOld15
 1:
@@ -130,7 +130,7 @@ HelperInt21:
   ljmp *%cs:gOld21
 
 # What DOS does at a call with BREAK=ON: a Ctrl-C waiting (character 3) is
-# taken and int 23h called. Only while the program's own int 23h is there,
+# taken, "^C" and a line end echoed, and int 23h called. Only while the program's own int 23h is there,
 # since DOS's default one would end the program; every register and flag kept.
 HelperBreakCheck:
   pushfw
@@ -152,6 +152,17 @@ HelperBreakCheck:
   jne 2f
   xorb %ah, %ah
   int $0x16
+  pushw %bx
+  movw $0x0E5E, %ax
+  xorw %bx, %bx
+  int $0x10
+  movw $0x0E43, %ax
+  int $0x10
+  movw $0x0E0D, %ax
+  int $0x10
+  movw $0x0E0A, %ax
+  int $0x10
+  popw %bx
   int $0x23
 2:
   popw %ds

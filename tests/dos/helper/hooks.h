@@ -8,7 +8,7 @@
 enum HelperKind : uint8_t {
   kTake = 1,   // int 16h AH=10h, before the BIOS takes the key
   kTest = 2,   // int 16h AH=11h, before the BIOS looks
-  kPause = 3,  // int 15h AH=86h, before the BIOS waits
+  kPause = 3,  // int 15h AX=90C0h, the program's word before it waits on the timer
   kExit = 4,   // int 21h AH=4Ch, before DOS ends the program
   kBell = 5,   // int 10h AH=0Eh with AL=7, the bell through the BIOS
 };
@@ -36,8 +36,8 @@ void HelperInt21();
 // What the hook does after the helper's part of a watched call.
 enum HelperAfter : uint8_t {
   kCallTheBios = 0,
-  kReturnDone = 1,     // a pause skipped: back with the carry clear
-  kReturnRefused = 2,  // a pause refused, as by a BIOS without the wait: the carry set
+  kReturnDone = 1,     // back with the carry clear, the BIOS not called
+  kReturnRefused = 2,  // as a BIOS without the hook: the carry set
 };
 uint8_t HelperEvent(uint32_t kind, uint32_t ax, uint32_t cx, uint32_t dx);
 }
