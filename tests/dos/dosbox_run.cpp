@@ -51,8 +51,8 @@ std::string Config(const fs::path& drive) {
 }  // namespace
 
 bool CanRun(std::string* why) {
-  for (const char* path :
-       {QUORVANTELIS_DOSBOX, QUORVANTELIS_DOS_PROGRAM, QUORVANTELIS_DOS_HELPER, QUORVANTELIS_DOS_PROBE}) {
+  for (const char* path : {QUORVANTELIS_DOSBOX, QUORVANTELIS_DOS_PROGRAM, QUORVANTELIS_DOS_HELPER,
+                           QUORVANTELIS_DOS_PROBE, QUORVANTELIS_DOS_OLD_CPU}) {
     if (!fs::exists(path)) {
       *why = std::string("not there: ") + path;
       return false;

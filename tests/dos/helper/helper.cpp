@@ -19,14 +19,16 @@
 //           | blocks (where the full blocks are, written to BLOCKS.BIN at the exit)
 //           | refuse (a pause: as a BIOS without the hook does, carry set)
 //           | lines50 (at load: the VGA's 8 x 8 font, 50 rows)
-//           | midnight TICKS (hex: the tick count set that many before midnight)
+//           | midnight TICKS (hex: the tick count set that many before
+//             midnight, and from then on taken back to 0 there, as a PC's
+//             BIOS does and dosbox 0.74's does not)
 //           | nofpu (at load: the equipment list shows no maths coprocessor)
-//           | breakon (at load: as DOS with BREAK=ON, each DOS call takes a
-//             waiting Ctrl-C to int 23h, while the program's own is there)
-//             (with its "^C" echo)
+//           | breakon (at load: as DOS with BREAK=ON, each DOS call but the
+//             exit takes a waiting Ctrl-C, echoes "^C" and calls int 23h)
 // At the exit it also writes VECTORS.BIN: the int 1Bh vector at its load and
 // at the exit, then the same of int 23h; and CALLS.BIN: how many calls of
-// each kind it saw (16-bit counts: load, take, test, pause, exit, bell).
+// each kind it saw (16-bit counts: load, take, test, pause, exit, bell), and
+// how many Ctrl-C DOS's own int 23h was given with BREAK=ON.
 #include <stdint.h>
 
 #include "console/dos/bios.h"
@@ -68,7 +70,7 @@ constexpr uint8_t kLoad = 0;  // before kTake
 
 Action gActions[kMostActions];
 int gActionCount = 0;
-uint16_t gSeen[6];              // calls of each kind so far
+uint16_t gSeen[7];              // calls of each kind so far, and the Ctrl-C given to DOS's int 23h
 uint32_t gPauses[kMostPauses];  // the microseconds asked, pause by pause
 uint16_t gPauseCount = 0;
 FarPointer gVectors[4];  // int 1Bh at the load and at the exit, then int 23h
@@ -301,7 +303,10 @@ uint8_t Run(const Action& a, uint32_t cx, uint32_t dx) {
     case Do::NoCoprocessor: gHelperNoCoprocessor = 1; break;
     case Do::BreakOn: gHelperBreakOn = 1; break;
     case Do::Lines50: Lines50(); break;
-    case Do::Midnight: SetTicks(kTicksPerDay - a.word); break;
+    case Do::Midnight:
+      SetTicks(kTicksPerDay - a.word);
+      gHelperWrapsMidnight = 1;
+      break;
     case Do::Skip: Skip((cx & 0xFFFF) << 16 | (dx & 0xFFFF)); return kReturnDone;
     case Do::Refuse: return kReturnRefused;
   }
@@ -333,6 +338,7 @@ extern "C" uint8_t HelperEvent(uint32_t kind, uint32_t, uint32_t cx, uint32_t dx
     gVectors[1] = DosVector(0x1B);
     gVectors[3] = DosVector(0x23);
     WriteWholeFile("VECTORS.BIN", gVectors, sizeof gVectors);
+    gSeen[6] = gHelperBreaksToDos;
     WriteWholeFile("CALLS.BIN", gSeen, sizeof gSeen);
     WriteWholeFile("TIMES.BIN", gTimed, static_cast<uint16_t>(gTimedCount * sizeof(Timed)));
     if (gBlockCount > 0) WriteWholeFile("BLOCKS.BIN", gBlocks, static_cast<uint16_t>(gBlockCount * sizeof(Blocks)));
@@ -363,11 +369,13 @@ int main() {
   gOld11 = DosVector(0x11);
   gOld15 = DosVector(0x15);
   gOld16 = DosVector(0x16);
+  gOld1C = DosVector(0x1C);
   gOld21 = DosVector(0x21);
   DosSetVector(0x10, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt10)), cs});
   DosSetVector(0x11, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt11)), cs});
   DosSetVector(0x15, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt15)), cs});
   DosSetVector(0x16, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt16)), cs});
+  DosSetVector(0x1C, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt1C)), cs});
   DosSetVector(0x21, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt21)), cs});
   // Stay resident: the PSP, the image and its .bss (with the hooks' stack).
   const auto paragraphs = static_cast<uint16_t>((reinterpret_cast<uint32_t>(__bss_end) + 15) >> 4);

@@ -19,11 +19,16 @@ extern console::dos::FarPointer gOld10;
 extern console::dos::FarPointer gOld11;
 // The equipment list (int 11h) says there is no maths coprocessor.
 extern uint8_t gHelperNoCoprocessor;
-// DOS's BREAK=ON: a DOS call takes a waiting Ctrl-C to int 23h while int
-// 23h is not the handler it was at the load (the program's own is there).
+// DOS's BREAK=ON: a DOS call takes a waiting Ctrl-C, echoes "^C" and calls
+// int 23h (see HelperBreakCheck).
 extern uint8_t gHelperBreakOn;
 extern console::dos::FarPointer gHelperDos23;
+// The Ctrl-C that DOS's own int 23h was given: each would have ended the program.
+extern uint8_t gHelperBreaksToDos;
 extern console::dos::FarPointer gOld15;
+extern console::dos::FarPointer gOld1C;
+// The tick count goes back to 0 at midnight, which dosbox 0.74's BIOS never does.
+extern uint8_t gHelperWrapsMidnight;
 extern console::dos::FarPointer gOld16;
 extern console::dos::FarPointer gOld21;
 
@@ -31,6 +36,7 @@ void HelperInt10();
 void HelperInt11();
 void HelperInt15();
 void HelperInt16();
+void HelperInt1C();
 void HelperInt21();
 
 // What the hook does after the helper's part of a watched call.
