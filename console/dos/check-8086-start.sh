@@ -4,7 +4,7 @@
 # processor they must say that the program needs a 386, not hang it. Each
 # instruction is one an 8086 has, none has an operand- or address-size
 # prefix (66h, 67h) or a 32-bit register, and a shift or rotate goes by 1
-# or CL (by an immediate count is the 186's, as is a push of an immediate).
+# or CL (by an immediate, even 1, is the 186's, as is a push of an immediate).
 # Usage: check-8086-start.sh NM OBJDUMP PROGRAM
 set -eu
 nm=$1
@@ -28,14 +28,14 @@ allowed='pushf|popf|push|pop|xor|or|and|test|cmp|add|sub|inc|dec|neg|not|mov|jmp
 bad=$(echo "$code" | awk -F'\t' -v allowed="^($allowed)$" '
   $3 != "" {
     bytes = $2; gsub(/ +$/, "", bytes)
-    split($3, parts, " "); mnemonic = parts[1]; operands = substr($3, length(mnemonic) + 2)
+    split($3, parts, " "); mnemonic = parts[1]; operands = $3; sub(/^[^ ]+ */, "", operands)
     first = substr(bytes, 1, 2)
     why = ""
     if (first == "66" || first == "67") why = "size prefix"
     else if (mnemonic !~ allowed) why = "not an 8086 instruction"
     else if (operands ~ /%e[a-z][a-z]/) why = "32-bit register"
     else if (mnemonic == "push" && operands ~ /^\$/) why = "push of an immediate"
-    else if (mnemonic ~ /^(shl|shr|sar|rol|ror|rcl|rcr)$/ && operands ~ /^\$/ && operands !~ /^\$0x1,/) why = "shift by a count"
+    else if (mnemonic ~ /^(shl|shr|sar|rol|ror|rcl|rcr)$/ && operands ~ /^\$/) why = "shift by an immediate"
     if (why != "") print $0 "   <- " why
   }')
 if [ -n "$bad" ]; then
