@@ -155,20 +155,26 @@ class Terminal final : public VtTerminal {
 
   Wake WaitForByte(Nanos deadline) override {
     for (;;) {
+      // When the time for replies owed runs out, what the scanner held is keys.
+      const bool filtering = Filtering();
       if (!early_.empty() || gone_) return Wake::Input;
       DrainWakes();
       if (gSignals.interrupt) return Wake::Interrupt;
       if (TakeRepaint()) return Wake::Repaint;
+      // One wait: to the deadline, or sooner to the end of the time for
+      // replies owed. (A lone Esc held as a reply's start is let go by
+      // PumpLate itself, after the key gap.)
+      const bool untilReplies = filtering && lateUntil_ < deadline;
+      const Nanos until = untilReplies ? lateUntil_ : deadline;
       int timeout = -1;
-      if (deadline != kForever) {
-        const Nanos left = deadline - Now();
-        if (left <= 0) return Wake::Deadline;
+      if (until != kForever) {
+        const Nanos left = until - Now();
+        if (left <= 0) {
+          if (untilReplies) continue;
+          return Wake::Deadline;
+        }
         timeout = static_cast<int>((left + 999'999) / 1'000'000);
       }
-      const bool filtering = Filtering();
-      // While replies are owed, the wait looks up now and then: the time
-      // for them runs out, and a lone Esc held as a reply's start is a key.
-      if (filtering && (timeout < 0 || timeout > kLatePumpMs)) timeout = kLatePumpMs;
       const int fds[] = {tty_, wakeRead_};
       if ((WaitReadable(fds, timeout) & 1u) == 0) continue;
       if (!filtering) return Wake::Input;
@@ -215,7 +221,8 @@ class Terminal final : public VtTerminal {
     early_ += late_->TakeKeys();
   }
 
-  // How long replies owed are looked for, and how often the wait looks up.
+  // How long replies owed are looked for, and how long a read waits at most
+  // for a byte between two looks at that time.
   static constexpr Nanos kLateReplies = 10'000'000'000;
   static constexpr int kLatePumpMs = 100;
   // As the key reader's gap: the rest of a key's sequence comes within it.
@@ -283,10 +290,16 @@ Platform& OpenPlatform() {
   if (probe.draws != TerminalDraws::kUtf8) Refuse(RefusalOf(probe.draws));
   terminal.KeysReadEarly(std::move(probe.keys), std::move(probe.scanner));
   // A window smaller than 80 x 25 waits, with a message, until it is not.
-  switch (WaitForRoom({terminal, TtySize, TtyWrite})) {
+  switch (WaitForRoom({terminal, TtySize, TtyWrite, RoomHint(std::getenv)})) {
     case RoomWait::kFits:
     case RoomWait::kGrown: break;
     case RoomWait::kLeft: Refuse("left before the window had room for 80 x 25");
+    case RoomWait::kInterrupted:
+      // As the interrupt key ends the game at any time: the keys typed ahead
+      // dropped, "^C" and a line end at the cursor.
+      terminal.DiscardKeys();
+      if (!TtyWrite("^C\r\n")) LoseTerminal();
+      terminal.Exit(kExitInterrupted);
     case RoomWait::kHungUp: LoseTerminal();
   }
   return terminal;

@@ -102,7 +102,7 @@ std::string Unread(const std::string& tty) {
 
 TEST(Keys, KeysTypedBeforeTheStartStayWaiting) {
   PtySession pty;
-  pty.Send("ab");  // before the program runs: the title takes a, b ends the run
+  pty.TypeBeforeStart("ab");  // the title takes a, b ends the run
   pty.Start(kProgram);
   EXPECT_EQ(pty.WaitExit(15'000), 0) << "the run did not end by itself after one block";
   EXPECT_NE(pty.Screen().RowText(1).find("GOODBYE"), std::string::npos);
