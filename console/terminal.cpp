@@ -155,29 +155,23 @@ class Terminal final : public VtTerminal {
 
   Wake WaitForByte(Nanos deadline) override {
     for (;;) {
-      // When the time for replies owed runs out, what the scanner held is keys.
-      const bool filtering = Filtering();
       if (!early_.empty() || gone_) return Wake::Input;
       DrainWakes();
       if (gSignals.interrupt) return Wake::Interrupt;
       if (TakeRepaint()) return Wake::Repaint;
-      // One wait: to the deadline, or sooner to the end of the time for
-      // replies owed. (A lone Esc held as a reply's start is let go by
-      // PumpLate itself, after the key gap.)
-      const bool untilReplies = filtering && lateUntil_ < deadline;
-      const Nanos until = untilReplies ? lateUntil_ : deadline;
+      // One wait, to the deadline, also while replies are owed: the end of
+      // their time needs no wake of its own (what the terminal sends is
+      // judged when it comes), and a lone Esc held as a reply's start is let
+      // go by PumpLate after the key gap.
       int timeout = -1;
-      if (until != kForever) {
-        const Nanos left = until - Now();
-        if (left <= 0) {
-          if (untilReplies) continue;
-          return Wake::Deadline;
-        }
+      if (deadline != kForever) {
+        const Nanos left = deadline - Now();
+        if (left <= 0) return Wake::Deadline;
         timeout = static_cast<int>((left + 999'999) / 1'000'000);
       }
       const int fds[] = {tty_, wakeRead_};
       if ((WaitReadable(fds, timeout) & 1u) == 0) continue;
-      if (!filtering) return Wake::Input;
+      if (!Filtering()) return Wake::Input;
       PumpLate(0);
     }
   }
