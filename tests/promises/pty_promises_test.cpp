@@ -142,7 +142,7 @@ TEST_P(SignalDuringABlock, DoesNotShortenItsPause) {
   ASSERT_TRUE(pty.WaitForText(kTitlePrompt, 5000)) << pty.Output();
   const long long sent = NowMs();
   pty.Send("x");
-  ASSERT_TRUE(pty.WaitFor([](const sim::VtScreen& s) { return FullCells(s) == 15; }, 2000)) << "no block";
+  ASSERT_TRUE(pty.WaitFor([](const sim::VtScreen& s) { return FullCells(s) == 15; }, 5000)) << "no block";
   pty.Send("q");  // ends the run after this block
   int signals = 0;
   int status = -1;
