@@ -1,5 +1,6 @@
 #include "console/start_wait.h"
 
+#include <cstdlib>
 #include <string_view>
 
 #include "console/screen_model.h"
@@ -32,9 +33,9 @@ constexpr Hint kHints[] = {
 
 }  // namespace
 
-std::string_view RoomHint(char* (*environment)(const char*)) {
+std::string_view RoomHint() {
   for (const Hint& hint : kHints) {
-    const char* value = environment(hint.variable);
+    const char* value = std::getenv(hint.variable);
     if (value != nullptr && *value != '\0') return hint.line;
   }
   return {};

@@ -39,7 +39,7 @@ std::string SmallWindowScreen(int columns, int rows, std::string_view hint);
 
 // The hint of the terminal the program runs in, told by the variables each
 // multiplexer sets for the programs inside it ($TMUX, $STY); empty in any
-// other. environment looks a variable up, as getenv does.
-std::string_view RoomHint(char* (*environment)(const char*));
+// other.
+std::string_view RoomHint();
 
 }  // namespace console

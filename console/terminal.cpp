@@ -284,7 +284,7 @@ Platform& OpenPlatform() {
   if (probe.draws != TerminalDraws::kUtf8) Refuse(RefusalOf(probe.draws));
   terminal.KeysReadEarly(std::move(probe.keys), std::move(probe.scanner));
   // A window smaller than 80 x 25 waits, with a message, until it is not.
-  switch (WaitForRoom({terminal, TtySize, TtyWrite, RoomHint(std::getenv)})) {
+  switch (WaitForRoom({terminal, TtySize, TtyWrite, RoomHint()})) {
     case RoomWait::kFits:
     case RoomWait::kGrown: break;
     case RoomWait::kLeft: Refuse("left before the window had room for 80 x 25");
