@@ -24,6 +24,7 @@
 #include "console/posix/termios_modes.h"
 #include "console/posix/waits.h"
 #include "console/posix/write_all.h"
+#include "console/small_window.h"
 #include "console/vt/vt_terminal.h"
 
 namespace console {
@@ -61,28 +62,20 @@ TerminalTraits TraitsOf(const termios& modes) {
   return traits;
 }
 
-TerminalSize TtySize() {
+TerminalSize TtySize(int tty) {
   winsize size{};
-  if (ioctl(gSignals.tty, TIOCGWINSZ, &size) != 0) return {};
+  if (ioctl(tty, TIOCGWINSZ, &size) != 0) return {};
   return {size.ws_col, size.ws_row};
 }
 
-bool TtyWrite(std::string_view bytes) { return WriteAll(gSignals.tty, bytes); }
+bool TtyWrite(int tty, std::string_view bytes) { return WriteAll(tty, bytes); }
 
+// The terminal's reads go through the start's probe first: the keys it read
+// with its replies, and what comes while replies are still owed.
 class Terminal final : public VtTerminal {
  public:
-  Terminal(int tty, int wakeRead) : VtTerminal(TraitsOf(gSignals.ours)), tty_(tty), wakeRead_(wakeRead) {}
-
-  // Bytes the keyboard sent before the start, read already by the questions
-  // to the terminal: they come first. Where replies to the questions are
-  // still owed, what the terminal sends next goes through scanner until they
-  // have come, or for kLateReplies at most: a late reply is never a key.
-  void KeysReadEarly(std::string early, ReplyScanner scanner) {
-    early_ = std::move(early);
-    if (scanner.Owed() == 0) return;
-    late_ = std::move(scanner);
-    lateUntil_ = MonotonicNow() + kLateReplies;
-  }
+  Terminal(int tty, int wakeRead, StartProbe& probe)
+      : VtTerminal(TraitsOf(gSignals.ours)), tty_(tty), wakeRead_(wakeRead), probe_(probe) {}
 
   Nanos Now() override { return MonotonicNow(); }
 
@@ -109,26 +102,17 @@ class Terminal final : public VtTerminal {
     return true;
   }
 
-  TerminalSize Size() override { return TtySize(); }
+  TerminalSize Size() override { return TtySize(tty_); }
 
   bool ByteWaiting() override {
-    if (!early_.empty() || gone_) return true;
-    if (Filtering()) {
-      PumpLate(0);
-      return !early_.empty() || gone_;
-    }
+    if (probe_.HasKeys()) return true;
+    if (probe_.TakeReplies()) return probe_.HasKeys();
     const int fds[] = {tty_};
     return WaitReadable(fds, 0) != 0;
   }
 
   int ReadByte() override {
-    while (early_.empty() && !gone_ && Filtering()) PumpLate(kLatePumpMs);
-    if (!early_.empty()) {
-      const auto byte = static_cast<unsigned char>(early_.front());
-      early_.erase(0, 1);
-      return byte;
-    }
-    if (gone_) return -1;
+    if (const std::optional<int> byte = probe_.ReadByte()) return *byte;
     for (;;) {
       unsigned char byte = 0;
       const ssize_t n = read(tty_, &byte, 1);
@@ -139,8 +123,7 @@ class Terminal final : public VtTerminal {
   }
 
   void DiscardBytes() override {
-    early_.clear();
-    if (late_) late_->TakeKeys();
+    probe_.DropKeys();
     tcflush(tty_, TCIFLUSH);
   }
 
@@ -155,14 +138,14 @@ class Terminal final : public VtTerminal {
 
   Wake WaitForByte(Nanos deadline) override {
     for (;;) {
-      if (!early_.empty() || gone_) return Wake::Input;
+      if (probe_.HasKeys()) return Wake::Input;
       DrainWakes();
       if (gSignals.interrupt) return Wake::Interrupt;
       if (TakeRepaint()) return Wake::Repaint;
       // One wait, to the deadline, also while replies are owed: the end of
       // their time needs no wake of its own (what the terminal sends is
       // judged when it comes), and a lone Esc held as a reply's start is let
-      // go by PumpLate after the key gap.
+      // go by the probe after the key gap.
       int timeout = -1;
       if (deadline != kForever) {
         const Nanos left = deadline - Now();
@@ -171,8 +154,7 @@ class Terminal final : public VtTerminal {
       }
       const int fds[] = {tty_, wakeRead_};
       if ((WaitReadable(fds, timeout) & 1u) == 0) continue;
-      if (!Filtering()) return Wake::Input;
-      PumpLate(0);
+      if (!probe_.TakeReplies()) return Wake::Input;
     }
   }
 
@@ -189,45 +171,27 @@ class Terminal final : public VtTerminal {
     }
   }
 
-  // Replies are still owed and their time has not run out. When it has, what
-  // the scanner held back is keys after all.
-  bool Filtering() {
-    if (!late_) return false;
-    if (late_->Owed() > 0 && MonotonicNow() < lateUntil_) return true;
-    late_->Finish();
-    early_ += late_->TakeKeys();
-    late_.reset();
-    return false;
-  }
-
-  // What the terminal has sent (waiting up to waitMs for it), through the
-  // scanner: the replies go, the keys join early_.
-  void PumpLate(int waitMs) {
-    const int fds[] = {tty_};
-    if ((WaitReadable(fds, waitMs) & 1u) != 0) {
-      char buffer[256];
-      const ssize_t n = read(tty_, buffer, sizeof buffer);
-      if (n > 0) late_->Feed({buffer, static_cast<size_t>(n)});
-      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) gone_ = true;
-    }
-    // A lone Esc (or a sequence's start) with nothing after it: a key.
-    if (late_->Holding() && (WaitReadable(fds, kLateKeyGapMs) & 1u) == 0) late_->Finish();
-    early_ += late_->TakeKeys();
-  }
-
-  // How long replies owed are looked for, and how long a read waits at most
-  // for a byte between two looks at that time.
-  static constexpr Nanos kLateReplies = 10'000'000'000;
-  static constexpr int kLatePumpMs = 100;
-  // As the key reader's gap: the rest of a key's sequence comes within it.
-  static constexpr int kLateKeyGapMs = 40;
-
   int tty_;
   int wakeRead_;
-  std::string early_;
-  std::optional<ReplyScanner> late_;
-  Nanos lateUntil_ = 0;
-  bool gone_ = false;  // the terminal hung up while its input was scanned
+  StartProbe& probe_;
+};
+
+// A window too small for the game, on this terminal.
+class TerminalWindow final : public SmallWindow {
+ public:
+  TerminalWindow(Terminal& terminal, int tty) : SmallWindow(terminal, RoomHint(), kWaysOutOfATerminal), tty_(tty) {}
+
+  WindowSize Size() override {
+    const TerminalSize size = TtySize(tty_);
+    return {size.columns, size.rows};
+  }
+  bool Show(const SmallWindowMessage& message) override { return TtyWrite(tty_, SmallWindowBytes(message)); }
+  bool Blank() override { return TtyWrite(tty_, kBlankWindow); }
+  bool Write(std::string_view text) override { return TtyWrite(tty_, text); }
+  [[noreturn]] void Refuse(const char* why) override { console::Refuse(why); }
+
+ private:
+  int tty_;
 };
 
 // Memory runs out only at the start (the rest of the run allocates nothing):
@@ -266,7 +230,8 @@ Platform& OpenPlatform() {
   gSignals.saved = modes;
   gSignals.ours = ConsoleModes(modes);
   // All the memory the program will use, taken before the terminal is.
-  static Terminal terminal(tty, wake[0]);
+  static StartProbe probe(tty);
+  static Terminal terminal(tty, wake[0], probe);
   InstallSignalHandlers();
 
   // The flag first: a signal from here on gives the modes back.
@@ -279,23 +244,12 @@ Platform& OpenPlatform() {
   }
   // The terminal says how it draws: UTF-8, and ambiguous widths narrow.
   bool written = true;
-  ProbeResult probe = ProbeTerminal(tty, TtySize().columns, &written);
+  const TerminalDraws draws = probe.Ask(TtySize(tty).columns, &written);
   if (!written) LoseTerminal();
-  if (probe.draws != TerminalDraws::kUtf8) Refuse(RefusalOf(probe.draws));
-  terminal.KeysReadEarly(std::move(probe.keys), std::move(probe.scanner));
+  if (draws != TerminalDraws::kUtf8) Refuse(RefusalOf(draws));
   // A window smaller than 80 x 25 waits, with a message, until it is not.
-  switch (WaitForRoom({terminal, TtySize, TtyWrite, RoomHint()})) {
-    case RoomWait::kFits:
-    case RoomWait::kGrown: break;
-    case RoomWait::kLeft: Refuse("left before the window had room for 80 x 25");
-    case RoomWait::kInterrupted:
-      // As the interrupt key ends the game at any time: the keys typed ahead
-      // dropped, "^C" and a line end at the cursor.
-      terminal.DiscardKeys();
-      if (!TtyWrite("^C\r\n")) LoseTerminal();
-      terminal.Exit(kExitInterrupted);
-    case RoomWait::kHungUp: LoseTerminal();
-  }
+  TerminalWindow window(terminal, tty);
+  WaitForRoom(window);
   return terminal;
 }
 

@@ -166,6 +166,71 @@ ProbeResult ProbeTerminal(int tty, int columns, bool* written) {
   return result;
 }
 
+namespace {
+
+// How long replies owed are looked for, and how long a read waits at most
+// for a byte between two looks at that time.
+constexpr Nanos kLateReplies = 10'000'000'000;
+constexpr int kLatePumpMs = 100;
+// As the key reader's gap: the rest of a key's sequence comes within it.
+constexpr int kLateKeyGapMs = 40;
+
+}  // namespace
+
+TerminalDraws StartProbe::Ask(int columns, bool* written) {
+  ProbeResult probe = ProbeTerminal(tty_, columns, written);
+  keys_ = std::move(probe.keys);
+  if (probe.scanner.Owed() > 0) {
+    late_ = std::move(probe.scanner);
+    lateUntil_ = MonotonicNow() + kLateReplies;
+  }
+  return probe.draws;
+}
+
+bool StartProbe::TakeReplies() {
+  if (!Filtering()) return false;
+  Pump(0);
+  return true;
+}
+
+std::optional<int> StartProbe::ReadByte() {
+  while (keys_.empty() && !gone_ && Filtering()) Pump(kLatePumpMs);
+  if (!keys_.empty()) {
+    const auto byte = static_cast<unsigned char>(keys_.front());
+    keys_.erase(0, 1);
+    return byte;
+  }
+  if (gone_) return -1;
+  return std::nullopt;
+}
+
+void StartProbe::DropKeys() {
+  keys_.clear();
+  if (late_) late_->TakeKeys();
+}
+
+bool StartProbe::Filtering() {
+  if (!late_) return false;
+  if (late_->Owed() > 0 && MonotonicNow() < lateUntil_) return true;
+  late_->Finish();
+  keys_ += late_->TakeKeys();
+  late_.reset();
+  return false;
+}
+
+void StartProbe::Pump(int waitMs) {
+  const int fds[] = {tty_};
+  if ((WaitReadable(fds, waitMs) & 1u) != 0) {
+    char buffer[256];
+    const ssize_t n = read(tty_, buffer, sizeof buffer);
+    if (n > 0) late_->Feed({buffer, static_cast<size_t>(n)});
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) gone_ = true;
+  }
+  // A lone Esc (or a sequence's start) with nothing after it: a key.
+  if (late_->Holding() && (WaitReadable(fds, kLateKeyGapMs) & 1u) == 0) late_->Finish();
+  keys_ += late_->TakeKeys();
+}
+
 const char* RefusalOf(TerminalDraws draws) {
   switch (draws) {
     case TerminalDraws::kNotUtf8:

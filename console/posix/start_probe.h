@@ -7,9 +7,12 @@
 // its reply says that no report is coming.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "console/platform.h"
 
 namespace console {
 
@@ -62,5 +65,45 @@ ProbeResult ProbeTerminal(int tty, int columns, bool* written);
 
 // The line that refuses a terminal that draws as draws says.
 const char* RefusalOf(TerminalDraws draws);
+
+// The questions on one terminal, and what comes of them for its keys: the
+// bytes read with the replies come first; where replies are still owed when
+// the game starts (a slow link, a terminal that answers nothing), what the
+// terminal sends goes through the scanner until they have come, or for
+// kLateReplies at most: a late reply is never a key. Once that is over, the
+// terminal's reads are its own.
+class StartProbe {
+ public:
+  explicit StartProbe(int tty) : tty_(tty) {}
+
+  // Asks, as ProbeTerminal does, and keeps what it read.
+  TerminalDraws Ask(int columns, bool* written);
+
+  // Keys read here are waiting, or the terminal hung up while it was read here.
+  bool HasKeys() const { return !keys_.empty() || gone_; }
+  // While replies are owed: what the terminal has sent is taken through the
+  // scanner (true). False when none are owed any more.
+  bool TakeReplies();
+  // The next byte read here, waiting while replies are owed for one to come
+  // through: a key's byte, or -1 when the terminal hung up; none when nothing
+  // more is read here.
+  std::optional<int> ReadByte();
+  // Drops the keys read here.
+  void DropKeys();
+
+ private:
+  // Replies are still owed and their time has not run out. When it has, what
+  // the scanner held back is keys after all.
+  bool Filtering();
+  // What the terminal has sent (waiting up to waitMs for it), through the
+  // scanner: the replies go, the keys join keys_.
+  void Pump(int waitMs);
+
+  int tty_;
+  std::string keys_;
+  std::optional<ReplyScanner> late_;
+  Nanos lateUntil_ = 0;
+  bool gone_ = false;  // the terminal hung up while its input was scanned
+};
 
 }  // namespace console
