@@ -140,7 +140,7 @@ portability:
 	sh tests/portability/check-bare-build.sh "$(CURDIR)" "$(CURDIR)/$(BARE_BUILD)"
 
 # The game in one browser page: $(WEB_BUILD)/quorvantelis.html, built with
-# emscripten around xterm.js (tools/install-web-deps fetches what it needs).
+# emscripten (tools/install-web-deps fetches what it and the tests need).
 # web-test drives it in headless chromium (skipped where the toolchain cannot
 # be installed); web-picture takes docs/web.png; bench-web measures the page.
 .PHONY: web web-test web-picture bench-web
@@ -152,8 +152,7 @@ WEB_NODE = NODE_PATH=$(abspath $(WEB_NPM))/node_modules QUORVANTELIS_PAGE=$(absp
 web:
 	@./tools/install-web-deps $(WEB_NPM)
 	$(WEB_ENV) emcmake $(call configure_in,$(WEB_BUILD)) -DCMAKE_BUILD_TYPE=MinSizeRel \
-	  -DQUORVANTELIS_PLATFORM=web -DQUORVANTELIS_TESTS=OFF -DQUORVANTELIS_STATIC_CXX_RUNTIME=OFF \
-	  -DQUORVANTELIS_XTERM_DIR=$(abspath $(WEB_NPM))/node_modules/@xterm/xterm
+	  -DQUORVANTELIS_PLATFORM=web -DQUORVANTELIS_TESTS=OFF -DQUORVANTELIS_STATIC_CXX_RUNTIME=OFF
 	$(WEB_ENV) cmake --build $(WEB_BUILD)
 web-test:
 	@if ./tools/install-web-deps $(WEB_NPM); then \

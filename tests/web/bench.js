@@ -35,11 +35,11 @@ async function timeToTitle(browser, rows) {
   await page.goto(game.pageUrl, { waitUntil: 'commit' });
   // Looked at once a frame: the first frame that can show the whole title.
   const at = await page.waitForFunction((want) => {
-    const term = window.term;
-    if (!term) return false;
-    const buffer = term.buffer.active;
+    const screen = window.pcScreen;
+    if (!screen) return false;
+    const cells = screen.cells();
     for (let y = 0; y < 25; y++) {
-      const text = buffer.getLine(y).translateToString();
+      const text = cells[y].map((c) => c.ch).join('');
       if (text !== want.shown[y] && text !== want.hidden[y]) return false;
     }
     return performance.now();
@@ -68,12 +68,13 @@ async function waitErrors(browser) {
 
 (async () => {
   const page = fs.readFileSync(game.pageUrl.slice('file://'.length));
-  const xterm = /<script type="module">\n?([\s\S]*?)<\/script>/.exec(page.toString())[1];
+  // The page's parts: its three scripts (the screen, the program with its
+  // wasm, the runs) and the rest.
+  const scripts = [...page.toString().matchAll(/<script>\n?([\s\S]*?)<\/script>/g)].map((m) => Buffer.from(m[1]));
+  const part = (bytes) => ({ raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length });
   const size = {
-    raw: page.length,
-    gzip: zlib.gzipSync(page, { level: 9 }).length,
-    xtermRaw: Buffer.byteLength(xterm),
-    xtermGzip: zlib.gzipSync(Buffer.from(xterm), { level: 9 }).length,
+    ...part(page),
+    parts: Object.fromEntries(['screen', 'program', 'host'].map((name, i) => [name, part(scripts[i])])),
   };
 
   const browser = await game.launch();
@@ -85,8 +86,10 @@ async function waitErrors(browser) {
   await browser.close();
 
   const result = { size, title: stats(loads), blinkLate: stats(errors.blink), pauseLate: stats(errors.pauses) };
-  console.log(`page                    ${kb(size.raw)} raw, ${kb(size.gzip)} gzipped ` +
-              `(xterm.js ${kb(size.xtermRaw)}, ${kb(size.xtermGzip)} gzipped)`);
+  console.log(`page                    ${kb(size.raw)} raw, ${kb(size.gzip)} gzipped`);
+  for (const [name, { raw, gzip }] of Object.entries(size.parts)) {
+    console.log(`  of that, ${name.padEnd(14)}${kb(raw)} raw, ${kb(gzip)} gzipped`);
+  }
   const line = (name, s) => console.log(`${name.padEnd(24)}median ${ms(s.median)}, p90 ${ms(s.p90)}, max ${ms(s.max)} (${s.n})`);
   line('navigation to title', result.title);
   line('blink turn late by', result.blinkLate);
