@@ -28,9 +28,9 @@
         wakeWith(1);
       },
       interrupt() { if (this.over) return; interrupted = true; wakeWith(2); },
-      present(cells, characters, column, row, hidden, bells) {
-        const shown = screen.present(cells, characters, column, row, hidden, bells);
-        for (let i = 0; i < shown.bells; i++) beep();
+      present(...shown) {
+        const { bells } = screen.present(...shown);
+        for (let i = 0; i < bells; i++) beep();
       },
       keyCount: () => keys.length,
       peekKey: () => keys[0],

@@ -5,9 +5,10 @@
 // takes it up again), so the game's own blocking code runs unchanged.
 //
 // The page (host.js) gives each run a host object as Module.host:
-//   present(cells, characters, column, row, blinkHidden, bells)
-//                      the screen: 2000 cells of code and attribute, row
-//                      after row; each code's character; the cursor; the
+//   present(cells, from, characters, column, row, blinkHidden, bells)
+//                      the screen: the cells that changed, code and
+//                      attribute, row after row from cell number from (the
+//                      first is 0); each code's character; the cursor; the
 //                      blink's phase; the bells rung since the last
 //   keyCount()         key events queued
 //   peekKey()          the first, as {code, key, shift, ctrl, alt}
@@ -29,10 +30,10 @@
 namespace {
 
 // clang-format off
-EM_JS(void, HostPresent, (const uint8_t* cells, const uint32_t* characters, int column, int row,
+EM_JS(void, HostPresent, (const uint8_t* cells, int from, int to, const uint32_t* characters, int column, int row,
                           int blinkHidden, int bells), {
-  Module.host.present(HEAPU8.subarray(cells, cells + 4000), HEAPU32.subarray(characters >> 2, (characters >> 2) + 256),
-                      column, row, blinkHidden !== 0, bells);
+  Module.host.present(HEAPU8.subarray(cells + 2 * from, cells + 2 * to), from,
+                      HEAPU32.subarray(characters >> 2, (characters >> 2) + 256), column, row, blinkHidden !== 0, bells);
 });
 EM_JS(int, HostKeyCount, (), { return Module.host.keyCount(); });
 // The first key event's code and key as UTF-8; its modifiers as bits (shift 1, ctrl 2, alt 4).
@@ -67,16 +68,26 @@ class PageScreen final : public Platform {
     }
   }
 
+  void Start() override { sent_ = false; }
+
+  // Only the span of cells from the first that changed to the last goes to
+  // the page: most statements change a few cells of one row.
   bool Present(const ScreenModel& model, const ScreenEvents& events) override {
-    uint8_t* out = cells_;
+    int from = kCells, to = 0;
     for (int r = 1; r <= kRows; ++r) {
       const Cell* row = model.Cells(r);
       for (int c = 0; c < kColumns; ++c) {
-        *out++ = row[c].code;
-        *out++ = row[c].attr;
+        const int i = (r - 1) * kColumns + c;
+        if (sent_ && cells_[2 * i] == row[c].code && cells_[2 * i + 1] == row[c].attr) continue;
+        cells_[2 * i] = row[c].code;
+        cells_[2 * i + 1] = row[c].attr;
+        from = i < from ? i : from;
+        to = i + 1;
       }
     }
-    HostPresent(cells_, characters_, model.Column(), model.Row(), events.blinkHidden ? 1 : 0, events.bells);
+    sent_ = true;
+    if (from > to) from = to;
+    HostPresent(cells_, from, to, characters_, model.Column(), model.Row(), events.blinkHidden ? 1 : 0, events.bells);
     return true;
   }
 
@@ -142,7 +153,9 @@ class PageScreen final : public Platform {
     return PcKeyOf(PageKeyEvent{code_, key_, (held & 1) != 0, (held & 2) != 0, (held & 4) != 0});
   }
 
-  uint8_t cells_[kRows * kColumns * 2] = {};
+  static constexpr int kCells = kRows * kColumns;
+  uint8_t cells_[kCells * 2] = {};  // what the page was sent
+  bool sent_ = false;               // the page has been sent every cell
   uint32_t characters_[256] = {};
   // A key event's code and key, as long as the browser names any (a longer one is cut and matches nothing).
   char code_[32] = {};

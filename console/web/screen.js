@@ -14,7 +14,8 @@
 //   blinkHidden  the blink's phase: blinking glyphs do not show
 //   canvas, cellWidth, cellHeight   where it is drawn, a cell's size in device pixels
 //   present(...) what the program shows (console/web/page_screen.cpp); gives
-//                the number of cells it changed and of those now a full block
+//                {changed, blocks, bells}: the cells whose look changed, those
+//                of them now a full block, the bells to ring
 'use strict';
 window.pcScreen = (() => {
   const kColumns = 80, kRows = 25;
@@ -131,9 +132,10 @@ window.pcScreen = (() => {
     return codes[i] | (attrs[i] << 8) | (hidden ? 1 << 16 : 0) | (here ? 1 << 17 : 0);
   }
 
-  function drawChanged() {
+  // Draws the cells from `from` to `to` whose look changed, or every cell.
+  function drawChanged(from = 0, to = kColumns * kRows) {
     let changed = 0;
-    for (let i = 0; i < kColumns * kRows; i++) {
+    for (let i = from; i < to; i++) {
       const state = stateOf(i);
       if (state === drawn[i]) continue;
       drawCell(i);
@@ -162,7 +164,10 @@ window.pcScreen = (() => {
       context.font = `100px ${kFont}`;
       const advance = context.measureText('M').width / 100 || 0.6;
       fontPx = Math.max(1, Math.floor(Math.min(height * 0.85, width / advance)));
-      drawn.fill(-1);
+      // Black all over, as blank cells in the start's colours are: only the rest is drawn.
+      context.fillStyle = kColours[0];
+      context.fillRect(0, 0, canvas.width, canvas.height);
+      drawn.fill(32 | (7 << 8));
     }
     // A quarter pixel past the whole one: where the browser rounds the box
     // (its layout keeps 1/64 of a CSS pixel), its edges still round to the
@@ -205,18 +210,28 @@ window.pcScreen = (() => {
       blinkHidden = false;
       drawChanged();
     },
-    present(cells, characters, column, row, hidden, bells) {
+    present(cells, from, characters, column, row, hidden, bells) {
       let blocks = 0;
-      for (let i = 0; i < kColumns * kRows; i++) {
-        const code = cells[2 * i];
+      const to = from + cells.length / 2;
+      for (let i = from; i < to; i++) {
+        const code = cells[2 * (i - from)];
         if (code === kFullBlock && codes[i] !== kFullBlock) blocks++;
         codes[i] = code;
-        attrs[i] = cells[2 * i + 1];
+        attrs[i] = cells[2 * (i - from) + 1];
         chars[i] = characters[code];
       }
+      const was = (cursor.row - 1) * kColumns + cursor.column - 1;
       Object.assign(cursor, { column, row });
-      blinkHidden = hidden;
-      return { changed: drawChanged(), blocks, bells };
+      const now = (row - 1) * kColumns + column - 1;
+      let changed = 0;
+      if (hidden !== blinkHidden) {
+        blinkHidden = hidden;
+        changed = drawChanged();
+      } else {
+        changed = drawChanged(from, to);
+        for (const i of [was, now]) if (i < from || i >= to) changed += drawChanged(i, i + 1);
+      }
+      return { changed, blocks, bells };
     },
   };
 })();

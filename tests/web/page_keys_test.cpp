@@ -17,8 +17,7 @@ struct Press {
   uint8_t second;
 };
 
-constexpr PageKeyEvent Key(const char* code, const char* key, bool shift = false, bool ctrl = false,
-                           bool alt = false) {
+constexpr PageKeyEvent Key(const char* code, const char* key, bool shift = false, bool ctrl = false, bool alt = false) {
   return PageKeyEvent{code, key, shift, ctrl, alt};
 }
 

@@ -489,10 +489,11 @@ describe('the bell', () => {
   // (the game's screens ring none): as the program says it, to the page.
   const ring = (page, bells) => page.evaluate((more) => new Promise((resolve) => {
     const present = window.pcScreen.present;
-    window.pcScreen.present = (cells, characters, column, row, hidden, rung) => {
+    window.pcScreen.present = (...shown) => {
       window.pcScreen.present = present;
       resolve();  // once the page has had this statement's bells
-      return present(cells, characters, column, row, hidden, rung + more);
+      shown[shown.length - 1] += more;  // the bells come last
+      return present(...shown);
     };
   }), bells);
   const heard = (page) => page.evaluate(() => ({ contexts: window.audioContexts, beeps: window.beeps }));
