@@ -176,6 +176,40 @@ function titlePixelProblems({ cellWidth: w, cellHeight: h, rgb }, screen) {
     }
     if (!period) problems.push(`row ${r + 1}: the shade is no even pattern`);
   }
+  // The double box around the name: its strokes two unbroken rectangles, one
+  // inside the other (each a piece of pixels touching side by side).
+  const box = { left: 80, right: 0, top: 25, bottom: 0 };
+  screen.cells.forEach((row, r) => row.forEach((cell, c) => {
+    if (!isLine(cell.code)) return;
+    Object.assign(box, { left: Math.min(box.left, c), right: Math.max(box.right, c + 1),
+                         top: Math.min(box.top, r), bottom: Math.max(box.bottom, r + 1) });
+  }));
+  const ink = kPcRgb[parseInt(title.color[box.top][box.left], 16)];
+  const seen = new Set(), pieces = [];
+  for (let y = box.top * h; y < box.bottom * h; y++) {
+    for (let x = box.left * w; x < box.right * w; x++) {
+      if (seen.has(`${x},${y}`) || rgb(x, y) !== ink) continue;
+      const piece = { left: x, right: x, top: y, bottom: y };
+      const todo = [[x, y]];
+      seen.add(`${x},${y}`);
+      while (todo.length) {
+        const [px, py] = todo.pop();
+        Object.assign(piece, { left: Math.min(piece.left, px), right: Math.max(piece.right, px),
+                               top: Math.min(piece.top, py), bottom: Math.max(piece.bottom, py) });
+        for (const [nx, ny] of [[px + 1, py], [px - 1, py], [px, py + 1], [px, py - 1]]) {
+          if (nx < box.left * w || nx >= box.right * w || ny < box.top * h || ny >= box.bottom * h) continue;
+          if (seen.has(`${nx},${ny}`) || rgb(nx, ny) !== ink) continue;
+          seen.add(`${nx},${ny}`);
+          todo.push([nx, ny]);
+        }
+      }
+      pieces.push(piece);
+    }
+  }
+  const [outer, inner] = pieces.sort((a, b) => (a.left - b.left) || (a.top - b.top));
+  if (pieces.length !== 2 || !(inner.left > outer.left && inner.right < outer.right && inner.top > outer.top && inner.bottom < outer.bottom)) {
+    problems.push(`the double box: ${pieces.length} pieces of line, ${JSON.stringify(pieces.slice(0, 4))}`);
+  }
   return problems;
 }
 
@@ -436,6 +470,19 @@ describe('a phone', { concurrency: true }, () => {
         await game.waitFor(page, blockOn, 'a block');
         await page.waitForTimeout(400);  // as long as a zoom would take
         assert.deepEqual(await page.evaluate(() => [window.visualViewport.scale, window.scrollX, window.scrollY]), [1, 0, 0]);
+        // Headless chromium zooms on no double tap of its own: what keeps a
+        // phone's browser from it is asked for too. A touch on the screen
+        // pans and zooms nothing, and the page may not be scaled.
+        const asked = await page.evaluate(() => {
+          const r = window.pcScreen.canvas.getBoundingClientRect();
+          const chain = [];
+          for (let e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 3); e; e = e.parentElement) {
+            chain.push(getComputedStyle(e).touchAction);
+          }
+          const viewport = document.querySelector('meta[name=viewport]').content;
+          return { touchAction: chain.includes('none'), scalable: !/user-scalable=no/.test(viewport) };
+        });
+        assert.deepEqual(asked, { touchAction: true, scalable: false });
         const control = await page.evaluate(() => {
           const r = document.getElementById('interrupt').getBoundingClientRect();
           return { shown: getComputedStyle(document.getElementById('interrupt')).display !== 'none',
