@@ -142,7 +142,8 @@ portability:
 # The game in one browser page: $(WEB_BUILD)/quorvantelis.html, built with
 # emscripten (tools/install-web-deps fetches what it and the tests need).
 # web-test drives it in headless chromium (skipped where the toolchain cannot
-# be installed); web-picture takes docs/web.png; bench-web measures the page.
+# be installed); web-picture takes docs/web.png and docs/web-phone.png;
+# bench-web measures the page.
 .PHONY: web web-test web-picture bench-web
 WEB_BUILD ?= build-web
 WEB_NPM = $(WEB_BUILD)/npm
@@ -159,7 +160,8 @@ web-test:
 	  $(MAKE) web && $(WEB_NODE) --test tests/web/; \
 	else echo "web tests skipped: the toolchain above cannot be installed here"; fi
 web-picture: web
-	QUORVANTELIS_PICTURE=$(abspath docs/web.png) $(WEB_NODE) --test --test-name-pattern=pictured tests/web/
+	QUORVANTELIS_PICTURE=$(abspath docs/web.png) QUORVANTELIS_PHONE_PICTURE=$(abspath docs/web-phone.png) \
+	  $(WEB_NODE) --test --test-name-pattern=pictured tests/web/
 bench-web: web
 	$(WEB_NODE) tests/web/bench.js
 

@@ -2,8 +2,8 @@
 // the keys of the document, taps, the interrupt key and its on-screen
 // control, the bell. window.exitStatus is how the last run ended (null while
 // one runs).
-'use strict';
 (() => {
+  'use strict';
   const screen = window.pcScreen;
   const status = document.getElementById('status');
   let run = null;  // the host of the run going on

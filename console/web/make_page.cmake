@@ -1,6 +1,6 @@
 # Makes PAGE from SOURCE_DIR/shell.html: the page's scripts (screen.js,
 # host.js) and the program emcc linked (PROGRAM, its wasm inside) in place
-# of the shell's markers, each in a script element of its own.
+# of the shell's markers.
 cmake_policy(SET CMP0054 NEW)
 foreach(var PROGRAM PAGE SOURCE_DIR)
   if(NOT DEFINED ${var})

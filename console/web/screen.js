@@ -16,8 +16,8 @@
 //   present(...) what the program shows (console/web/page_screen.cpp); gives
 //                {changed, blocks, bells}: the cells whose look changed, those
 //                of them now a full block, the bells to ring
-'use strict';
 window.pcScreen = (() => {
+  'use strict';
   const kColumns = 80, kRows = 25;
   const kColours = ['#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
                     '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff'];
@@ -110,12 +110,7 @@ window.pcScreen = (() => {
         context.fillStyle = kColours[bg];
         for (const cut of cuts) context.fillRect(...cut);
       } else {
-        context.save();
-        context.beginPath();
-        context.rect(x, y, width, height);
-        context.clip();
         context.fillText(String.fromCodePoint(chars[i]), x + width / 2, y + height / 2);
-        context.restore();
       }
     }
     // The PC's cursor: the cell's two bottom lines of sixteen, in its colour.

@@ -68,13 +68,22 @@ async function waitErrors(browser) {
 
 (async () => {
   const page = fs.readFileSync(game.pageUrl.slice('file://'.length));
-  // The page's parts: its three scripts (the screen, the program with its
-  // wasm, the runs) and the rest.
-  const scripts = [...page.toString().matchAll(/<script>\n?([\s\S]*?)<\/script>/g)].map((m) => Buffer.from(m[1]));
-  const part = (bytes) => ({ raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length });
+  // The page's parts, as they were put in: the program with its wasm (emcc's
+  // quorvantelis.js beside the page), the screen, the runs and the shell.
+  const part = (file) => {
+    const bytes = fs.readFileSync(file);
+    return { raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length };
+  };
+  const web = path.join(game.root, 'console', 'web');
   const size = {
-    ...part(page),
-    parts: Object.fromEntries(['screen', 'program', 'host'].map((name, i) => [name, part(scripts[i])])),
+    raw: page.length,
+    gzip: zlib.gzipSync(page, { level: 9 }).length,
+    parts: {
+      program: part(path.join(path.dirname(game.pagePath), 'quorvantelis.js')),
+      screen: part(path.join(web, 'screen.js')),
+      host: part(path.join(web, 'host.js')),
+      shell: part(path.join(web, 'shell.html')),
+    },
   };
 
   const browser = await game.launch();

@@ -202,5 +202,5 @@ async function screenPixels(page) {
 
 module.exports = {
   launch, decodePng, screenPixels, openGame, readScreen, rowText, loadGolden, mismatches, blinkPhase, waitFor, waitForExit,
-  logWrites, writes, blocks, screenText, flatText, kFullBlock, pageUrl, pagePath, devices,
+  logWrites, writes, blocks, screenText, flatText, kFullBlock, pageUrl, pagePath, devices, root,
 };

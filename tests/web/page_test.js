@@ -435,10 +435,21 @@ describe('a phone', { concurrency: true }, () => {
   });
 
   for (const device of ['Pixel 7 landscape', 'Pixel 7']) {
-    it(`${device}: taps alone play a run and another, the screen as large as it fits`, { timeout: 30000 }, async () => {
+    const pictured = device.endsWith('landscape');
+    it(`${device}: taps alone play a run and another, the screen as large as it fits${pictured ? '; pictured for the docs' : ''}`,
+      { timeout: 30000 }, async () => {
       const page = await game.openGame(browser, { device });
       await titleDrawn(page);
       assert.deepEqual(fitProblems(await screenFit(page)), []);
+      if (pictured) {
+        // The README's picture of the page on a phone, taken with the title showing.
+        const picture = process.env.QUORVANTELIS_PHONE_PICTURE || path.join(path.dirname(game.pagePath), 'web-phone.png');
+        for (let tries = 0; tries < 20; tries++) {
+          await game.waitFor(page, (s) => game.blinkPhase(s, title) === 'shown', 'the title shown');
+          await page.screenshot({ path: picture });
+          if (game.blinkPhase(await game.readScreen(page), title) === 'shown') break;
+        }
+      }
       await game.logWrites(page);
       await tap(page);
       const screen = await game.waitFor(page, (s) => game.rowText(s, 25) === stopPrompt.glyph[24].join('') && blockOn(s),
