@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/cp437.h"
 #include "console/platform.h"
@@ -76,6 +77,8 @@ class PageScreen final : public Platform {
     int from = kCells, to = 0;
     for (int r = 1; r <= kRows; ++r) {
       const Cell* row = model.Cells(r);
+      static_assert(sizeof(Cell) == 2, "a cell is its code and its attribute");
+      if (sent_ && std::memcmp(row, cells_ + 2 * (r - 1) * kColumns, 2 * kColumns) == 0) continue;
       for (int c = 0; c < kColumns; ++c) {
         const int i = (r - 1) * kColumns + c;
         if (sent_ && cells_[2 * i] == row[c].code && cells_[2 * i + 1] == row[c].attr) continue;

@@ -88,24 +88,32 @@ window.pcScreen = (() => {
     return cuts;
   }
 
-  function drawCell(i) {
+  // The cell is one fill over its whole box: blank (or hidden), a full block or a shade.
+  function fills(i) {
+    const code = codes[i], hidden = (attrs[i] & 0x80) !== 0 && blinkHidden;
+    return hidden || chars[i] === 32 || code === kFullBlock || (code >= 176 && code <= 178);
+  }
+
+  // Draws count cells from i, all alike when more than one (see fills).
+  function drawCells(i, count) {
     const code = codes[i], attr = attrs[i];
-    const x = (i % kColumns) * width, y = Math.floor(i / kColumns) * height;
+    const x = (i % kColumns) * width, y = Math.floor(i / kColumns) * height, w = count * width;
     const fg = attr & 15, bg = (attr >> 4) & 7;
     const hidden = (attr & 0x80) !== 0 && blinkHidden;
-    context.fillStyle = kColours[bg];
-    context.fillRect(x, y, width, height);
-    if (!hidden && chars[i] !== 32) {
+    if (hidden || chars[i] === 32 || code === kFullBlock || (code >= 176 && code <= 178)) {
+      if (hidden || chars[i] === 32) context.fillStyle = kColours[bg];
+      else if (code === kFullBlock) context.fillStyle = kColours[fg];
+      else context.fillStyle = shade(code - 176, fg, bg);  // laid from the canvas's corner: even across cells
+      context.fillRect(x, y, w, height);
+    } else {
+      context.fillStyle = kColours[bg];
+      context.fillRect(x, y, width, height);
       context.fillStyle = kColours[fg];
-      if (code === kFullBlock) context.fillRect(x, y, width, height);
-      else if (code === 220) context.fillRect(x, y + height / 2, width, height / 2);
+      if (code === 220) context.fillRect(x, y + height / 2, width, height / 2);
       else if (code === 221) context.fillRect(x, y, width >> 1, height);
       else if (code === 222) context.fillRect(x + (width >> 1), y, width - (width >> 1), height);
       else if (code === 223) context.fillRect(x, y, width, height / 2);
-      else if (code >= 176 && code <= 178) {
-        context.fillStyle = shade(code - 176, fg, bg);
-        context.fillRect(x, y, width, height);
-      } else if (code >= 179 && code <= 218) {
+      else if (code >= 179 && code <= 218) {
         const cuts = drawLines(x, y, kLineArms[code - 179]);
         context.fillStyle = kColours[bg];
         for (const cut of cuts) context.fillRect(...cut);
@@ -130,15 +138,22 @@ window.pcScreen = (() => {
   // Draws the cells from `from` to `to` whose look changed, or every cell.
   function drawChanged(from = 0, to = kColumns * kRows) {
     let changed = 0;
-    for (let i = from; i < to; i++) {
+    for (let i = from; i < to;) {
       const state = stateOf(i);
-      if (state === drawn[i]) continue;
-      drawCell(i);
-      drawn[i] = state;
-      changed++;
+      if (state === drawn[i]) { i++; continue; }
+      // A run of the same blank, block or shade along the row is one fill.
+      let end = i + 1;
+      if (fills(i)) {
+        while (end < to && end % kColumns !== 0 && stateOf(end) === state && drawn[end] !== state) end++;
+      }
+      drawCells(i, end - i);
+      for (let j = i; j < end; j++) drawn[j] = state;
+      changed += end - i;
+      i = end;
     }
     return changed;
   }
+
 
   // The largest cells that fit the window, twice as high as wide, in whole
   // device pixels; the screen in the middle, black around it.
