@@ -106,6 +106,30 @@ describe('the title screen', { concurrency: true }, () => {
       const screen = await game.readScreen(page);
       const problems = titlePixelProblems(pixels, screen);
       assert.deepEqual(problems.slice(0, 12), [], `${problems.length} cells drawn wrong`);
+      // In the other phase the blinking line is gone from the pixels too: its
+      // cells black, the rest as they were.
+      let hidden = null;
+      for (let tries = 0; tries < 20 && !hidden; tries++) {
+        await game.waitFor(page, (s) => game.blinkPhase(s, title) === 'hidden', 'the title hidden');
+        const taken = await game.screenPixels(page);
+        if (game.blinkPhase(await game.readScreen(page), title) === 'hidden') hidden = taken;
+      }
+      assert.ok(hidden, 'no screenshot with the title hidden');
+      const { cellWidth: w, cellHeight: h } = hidden;
+      const differ = [];
+      for (let r = 0; r < 25; r++) {
+        for (let c = 0; c < 80; c++) {
+          const blinking = title.blink[r][c] === '*' && title.color[r][c] !== '.';
+          for (let y = r * h; y < (r + 1) * h; y++) {
+            for (let x = c * w; x < (c + 1) * w; x++) {
+              const want = blinking ? kPcRgb[0] : pixels.rgb(x, y);
+              if (c + 1 === screen.column && r + 1 === screen.row) continue;  // the cursor's cell
+              if (hidden.rgb(x, y) !== want) { differ.push(`(${c + 1}, ${r + 1}) at (${x}, ${y}): ${hidden.rgb(x, y)}, want ${want}`); y = Infinity; break; }
+            }
+          }
+        }
+      }
+      assert.deepEqual(differ.slice(0, 12), []);
       assert.deepEqual(page.errors, []);
     });
 });
