@@ -5,7 +5,7 @@
 (() => {
   'use strict';
   const screen = window.pcScreen;
-  const status = document.getElementById('status');
+  const statusLine = document.getElementById('status');
   let run = null;  // the host of the run going on
   window.exitStatus = null;
 
@@ -51,7 +51,7 @@
           status === 0 ? 'The game is over (exit status 0).'
           : status === 255 ? 'The game was interrupted (exit status 255).'
           : `The game ended with exit status ${status}.`;
-        document.getElementById('status').hidden = false;
+        statusLine.hidden = false;
         window.exitStatus = status;
         document.getElementById('again').focus({ preventScroll: true });
       },
@@ -109,7 +109,7 @@
   });
 
   function play() {
-    status.hidden = true;
+    statusLine.hidden = true;
     document.activeElement?.blur();
     window.exitStatus = null;
     screen.reset();  // a fresh screen, as the game takes it at its start
