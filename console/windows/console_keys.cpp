@@ -37,6 +37,7 @@ constexpr VirtualKey kNamedKeys[] = {
 };
 // clang-format on
 
+constexpr uint16_t kVirtualKeyCancel = 0x03;  // Ctrl+Break, typed as Ctrl+Pause
 constexpr uint16_t kVirtualKeyTab = 0x09;
 constexpr uint16_t kVirtualKeyAlt = 0x12;
 // The keypad's digits with Num Lock on; with Alt held they type a character's
@@ -58,7 +59,13 @@ PcKey CharacterKey(char16_t character) {
 
 }  // namespace
 
+bool IsInterruptKey(const ConsoleKeyEvent& event) {
+  return event.down && event.virtualKey == kVirtualKeyCancel && event.ctrl;
+}
+
 std::optional<PcKey> PcKeyOf(const ConsoleKeyEvent& event) {
+  // Before the character: a console may give Ctrl+Break the character 3 of Ctrl-C.
+  if (IsInterruptKey(event)) return std::nullopt;
   // A character outside the BMP comes as two events, its UTF-16 halves: the
   // first gives nothing, the second stands for the character (no code page
   // 437 code), so one press is one key.

@@ -22,10 +22,16 @@ struct ConsoleKeyEvent {
 };
 
 // The PC key of a key press; none for a release, a modifier key on its own
-// (Shift, Ctrl, Alt, the locks, the Windows keys), a key the PC does not have,
-// a keypad digit typed with Alt or the first half of a character outside the
-// BMP. Alt's release with a character (the keypad's character number) is a key.
+// (Shift, Ctrl, Alt, the locks, the Windows keys), the interrupt key, a key
+// the PC does not have, a keypad digit typed with Alt or the first half of a
+// character outside the BMP. Alt's release with a character (the keypad's
+// character number) is a key.
 std::optional<PcKey> PcKeyOf(const ConsoleKeyEvent& event);
+
+// Ctrl-Break as a key event: the console's VK_CANCEL with Ctrl held, which
+// a console may pass on (wine's window does, for Ctrl+Pause) where Windows
+// sends its control event. It is the interrupt key, and no PC key.
+bool IsInterruptKey(const ConsoleKeyEvent& event);
 
 // The virtual key code of Esc, for the small window's way out.
 inline constexpr uint16_t kVirtualKeyEscape = 0x1B;

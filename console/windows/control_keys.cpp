@@ -7,9 +7,9 @@ namespace {
 
 struct ControlState {
   std::atomic<bool> interrupt{false};
-  // Ctrl-C keys pressed and not taken. They are not written back into the
-  // console's input: with processed input on, wine takes a Ctrl-C written
-  // there for a new press and calls the handler again, without end.
+  // Ctrl-C keys that came as the control event and are not taken yet. With
+  // processed input off a console gives Ctrl-C as a key event; wine run from
+  // a terminal still gives the terminal's Ctrl-C (its SIGINT) as the event.
   std::atomic<int> ctrlC{0};
   HANDLE wake = nullptr;
 };
@@ -21,13 +21,16 @@ ControlState& Control() {
 
 }  // namespace
 
+void NoteInterrupt() {
+  ControlState& state = Control();
+  state.interrupt.store(true);
+  SetEvent(state.wake);
+}
+
 BOOL WINAPI OnControlKey(DWORD type) {
   ControlState& state = Control();
   switch (type) {
-    case CTRL_BREAK_EVENT:
-      state.interrupt.store(true);
-      SetEvent(state.wake);
-      return TRUE;
+    case CTRL_BREAK_EVENT: NoteInterrupt(); return TRUE;
     case CTRL_C_EVENT:
       state.ctrlC.fetch_add(1);
       SetEvent(state.wake);

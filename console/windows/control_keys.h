@@ -15,6 +15,8 @@ void StopWatchingControlKeys();
 
 // Ctrl-Break was pressed since the watch began.
 bool InterruptPressed();
+// Ctrl-Break came as a key event: noted as the control event is, and the wait woken.
+void NoteInterrupt();
 
 // A Ctrl-C is waiting as a key; TakeCtrlC takes one, if one is there.
 bool CtrlCWaiting();

@@ -8,6 +8,7 @@
 #include "console/small_window_lines.h"
 #include "console/windows/console_keys.h"
 #include "console/windows/control_keys.h"
+#include "console/windows/key_event.h"
 
 namespace console {
 namespace {
@@ -79,18 +80,19 @@ WindowSize WindowSizeOf(HANDLE output) {
   return {info.srWindow.Right - info.srWindow.Left + 1, info.srWindow.Bottom - info.srWindow.Top + 1};
 }
 
-bool WaitForRoom(HANDLE input, HANDLE output, HANDLE wake) {
+RoomWait WaitForRoom(HANDLE input, HANDLE output, HANDLE wake) {
   WindowSize shown = WindowSizeOf(output);
-  if (HasRoom(shown)) return true;
+  if (HasRoom(shown)) return RoomWait::Room;
   ShowMessage(output, shown);
   for (;;) {
-    if (InterruptPressed() || TakeCtrlC()) return false;
+    if (InterruptPressed()) return RoomWait::Interrupted;
+    if (TakeCtrlC()) return RoomWait::Left;
     const WindowSize now = WindowSizeOf(output);
     if (HasRoom(now)) {
       // The message goes, and so do the keys typed while it showed.
       BlankWindow(output);
       FlushConsoleInputBuffer(input);
-      return true;
+      return RoomWait::Room;
     }
     if (now.columns != shown.columns || now.rows != shown.rows) {
       shown = now;
@@ -101,7 +103,10 @@ bool WaitForRoom(HANDLE input, HANDLE output, HANDLE wake) {
     INPUT_RECORD record{};
     DWORD count = 0;
     while (GetNumberOfConsoleInputEvents(input, &count) && count > 0 && ReadConsoleInputW(input, &record, 1, &count)) {
-      if (record.EventType == KEY_EVENT && AsksToLeave(record.Event.KeyEvent)) return false;
+      if (record.EventType != KEY_EVENT) continue;
+      if (IsInterruptKey(KeyEventOf(record.Event.KeyEvent))) NoteInterrupt();
+      if (InterruptPressed()) return RoomWait::Interrupted;
+      if (AsksToLeave(record.Event.KeyEvent)) return RoomWait::Left;
     }
   }
 }

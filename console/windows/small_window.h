@@ -13,10 +13,15 @@ struct WindowSize {
 
 WindowSize WindowSizeOf(HANDLE output);
 
+enum class RoomWait {
+  Room,         // the window is large enough, at once or since it grew
+  Left,         // Esc, Q or Ctrl-C asked to leave
+  Interrupted,  // Ctrl-Break, as the control event or as a key
+};
+
 // Returns at once when the window is large enough, and otherwise when it has
-// grown so; false when Esc, Q, Ctrl-C or Ctrl-Break asked to leave instead.
-// Keys pressed while it waits are not passed on; when it has grown, the
-// window is blank.
-bool WaitForRoom(HANDLE input, HANDLE output, HANDLE wake);
+// grown so or the player left. Keys pressed while it waits are not passed
+// on; when it has grown, the window is blank.
+RoomWait WaitForRoom(HANDLE input, HANDLE output, HANDLE wake);
 
 }  // namespace console

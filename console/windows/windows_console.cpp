@@ -11,6 +11,7 @@
 #include "console/platform.h"
 #include "console/windows/console_keys.h"
 #include "console/windows/control_keys.h"
+#include "console/windows/key_event.h"
 #include "console/windows/small_window.h"
 
 namespace console {
@@ -29,22 +30,10 @@ struct Saved {
 };
 
 // Keys as the program wants them: no line editing, no echo, no mouse and no
-// quick edit; processed input on, since with it off wine lets the terminal's
-// Ctrl-C end the program outright. Resizes come as events.
-constexpr DWORD kInputMode = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
-
-ConsoleKeyEvent KeyEventOf(const KEY_EVENT_RECORD& key) {
-  const DWORD state = key.dwControlKeyState;
-  return ConsoleKeyEvent{
-      .down = key.bKeyDown != 0,
-      .virtualKey = key.wVirtualKeyCode,
-      .scanCode = key.wVirtualScanCode,
-      .character = static_cast<char16_t>(key.uChar.UnicodeChar),
-      .shift = (state & SHIFT_PRESSED) != 0,
-      .ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0,
-      .alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0,
-  };
-}
+// quick edit, and processed input off, so that Ctrl-C is a key event for the
+// game alone and not a signal to every program on the console. Resizes come
+// as events.
+constexpr DWORD kInputMode = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
 
 // A cell as the console holds it: PC attributes are the console's own (blue,
 // green, red, intensity from bit 0), blink emulated.
@@ -157,7 +146,12 @@ class WindowsConsole final : public Platform {
         return true;
       }
       if (count == 0) return false;
-      if (record.EventType == KEY_EVENT && PcKeyOf(KeyEventOf(record.Event.KeyEvent))) return true;
+      if (record.EventType == KEY_EVENT) {
+        const ConsoleKeyEvent key = KeyEventOf(record.Event.KeyEvent);
+        // Ctrl-Break as a key is taken out here; the wait sees it noticed.
+        if (IsInterruptKey(key)) NoteInterrupt();
+        if (PcKeyOf(key)) return true;
+      }
       // Key releases, modifiers alone, focus, menu and mouse events are no keys.
       if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) repaint_ = true;
       if (!ReadConsoleInputW(input_, &record, 1, &count)) {
@@ -179,6 +173,8 @@ class WindowsConsole final : public Platform {
       if (!ReadConsoleInputW(input_, &record, 1, &count) || count == 0) break;
       if (record.EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+      // Not met after KeyWaiting, which takes Ctrl-Break's key out first.
+      if (IsInterruptKey(KeyEventOf(key))) NoteInterrupt();
       if (const auto pc = PcKeyOf(KeyEventOf(key))) {
         // A key held down may come as one event with a count.
         if (key.wRepeatCount > 1) {
@@ -365,10 +361,19 @@ Platform& OpenPlatform() {
   SetConsoleCursorInfo(output, &cursor);
 
   static WindowsConsole console(input, output, wake, timer, saved);
-  if (!WaitForRoom(input, output, wake)) {
-    const WindowSize size = WindowSizeOf(output);
-    std::fprintf(stderr, "quorvantelis: the window is %d x %d; it needs at least 80 x 25\n", size.columns, size.rows);
-    console.Exit(kExitCannotStart);
+  switch (WaitForRoom(input, output, wake)) {
+    case RoomWait::Room: break;
+    case RoomWait::Interrupted: {
+      // As at any other time: "^C" and a line end at the cursor, below the message.
+      DWORD written = 0;
+      WriteConsoleW(output, L"^C\r\n", 4, &written, nullptr);
+      console.Exit(kExitInterrupted);
+    }
+    case RoomWait::Left: {
+      const WindowSize size = WindowSizeOf(output);
+      std::fprintf(stderr, "quorvantelis: the window is %d x %d; it needs at least 80 x 25\n", size.columns, size.rows);
+      console.Exit(kExitCannotStart);
+    }
   }
   return console;
 }

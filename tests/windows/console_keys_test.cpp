@@ -75,6 +75,9 @@ const Press kPresses[] = {
     {"Alt released alone",      Released(Named(0x12, 0x38)),                   false, 0, 0},
     {"Caps Lock",               Named(0x14, 0x3A),                             false, 0, 0},
     {"the Windows key",         Named(0x5B, 0x5B),                             false, 0, 0},
+    // The interrupt key is no PC key, with the character of Ctrl-C or without.
+    {"Ctrl+Pause (VK_CANCEL)",  Named(0x03, 0x45, false, true),                false, 0, 0},
+    {"Ctrl+Break with a 3",     With(Char(3, 0x03, 0x46), false, true, false), false, 0, 0},
 };
 // clang-format on
 
@@ -86,6 +89,33 @@ TEST(ConsoleKeys, EachPressGivesThePcKey) {
     EXPECT_FALSE(key->gone) << press.what;
     EXPECT_EQ(key->code, press.code) << press.what;
     EXPECT_EQ(key->second, press.second) << press.what;
+  }
+}
+
+struct Interrupt {
+  const char* what;
+  ConsoleKeyEvent event;
+  bool isInterrupt;
+};
+
+// clang-format off
+const Interrupt kInterrupts[] = {
+    // Ctrl+Pause as wine's console window gives it: VK_CANCEL with Ctrl, scan code 0x45.
+    {"Ctrl+Pause",               Named(0x03, 0x45, false, true),                true},
+    {"Ctrl+Break with a 3",      With(Char(3, 0x03, 0x46), false, true, false), true},
+    {"Ctrl+Alt+Pause",           Named(0x03, 0x45, false, true, true),          true},
+    {"its release",              Released(Named(0x03, 0x45, false, true)),      false},
+    {"Pause's release after it", Released(Named(0x13, 0x45)),                   false},
+    {"VK_CANCEL without Ctrl",   Named(0x03, 0x45),                             false},
+    {"Ctrl-C, an ordinary key",  With(Char(3, 'C', 0x2E), false, true, false),  false},
+    {"Pause alone",              Named(0x13, 0x45),                             false},
+    {"Ctrl+Pause as VK_PAUSE",   Named(0x13, 0x45, false, true),                false},
+};
+// clang-format on
+
+TEST(ConsoleKeys, CtrlBreakAsAKeyIsTheInterruptKey) {
+  for (const Interrupt& key : kInterrupts) {
+    EXPECT_EQ(console::IsInterruptKey(key.event), key.isInterrupt) << key.what;
   }
 }
 

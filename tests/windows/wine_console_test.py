@@ -392,6 +392,78 @@ def case_resize(args):
             pane.close()
 
 
+def windows_path(path):
+    """The path as a Windows program under wine names it (wine's drive Z: is /)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def echo_seen(pane, echo):
+    """The row of the one "^C" on the screen."""
+    screen = pane.screen()
+    rows = [r for r in range(1, pane.rows + 1) for _ in range(row_text(screen, r).count("^C"))]
+    expect(len(rows) == 1, f"{echo}: not one ^C:\n" + text_of(screen))
+    return rows[0]
+
+
+# What a batch file says after the game, with the game's status.
+BATCH_LINE = "the batch file goes on after status"
+
+
+def case_batch_file(args):
+    """A batch file that runs the game, then echoes a line. Ctrl-C as a
+    console window gives it (a key event, the character 3 with Ctrl) starts
+    the run and stops it, and the batch file goes on; were it a signal to
+    every program on the console, wine's cmd would end with it (Windows' would
+    ask to terminate the batch job). Ctrl-Break, and Ctrl+Pause as wine's
+    window gives it (VK_CANCEL with Ctrl), end the game with ^C and 255, and
+    the batch file goes on below (the test build's Ctrl-Break reaches the
+    game alone; a real one is a signal to every program on the console)."""
+    for way in ("ctrl_c", "ctrl_break", "ctrl_pause"):
+        batch = os.path.join(args.work, f"batch-{way}-{os.getpid()}.bat")
+        with open(batch, "w", newline="\r\n") as f:
+            f.write(f'@echo off\n"{windows_path(args.probe)}"\necho {BATCH_LINE} %errorlevel%\n')
+        pane = Pane("cmd", args, "batch_" + way, arguments=["/c", windows_path(batch)])
+        try:
+            title_shown(pane, args)
+            if way == "ctrl_c":
+                pane.ask("type-ctrl-c")
+                run_started(pane, args)
+                pane.ask("type-ctrl-c")
+                status, line_row = 0, 4  # under the goodbye, where it leaves the cursor
+            else:
+                pane.ask("press-ctrl-break" if way == "ctrl_break" else "type-ctrl-pause", wait=False)
+                status, line_row = 255, None
+            line = f"{BATCH_LINE} {status}"
+            screen = pane.wait_for(f"the batch file's line after {way}",
+                                   lambda screen: line in text_of(screen), timeout=15.0)
+            expect("Terminate batch job" not in text_of(screen), f"{way}: asked to terminate:\n" + text_of(screen))
+            if line_row is None:
+                line_row = echo_seen(pane, way) + 1
+            else:
+                expect_picture(screen, load_golden(args.golden, "goodbye"), "the goodbye", rows=range(1, line_row))
+            expect(row_text(screen, line_row).startswith(line),
+                   f"{way}: the batch file's line is not on row {line_row}:\n" + text_of(screen))
+            expect(pane.status() == status, f"{way}: the batch file did not end with the game's {status}")
+        finally:
+            pane.close()
+
+
+def case_key_wait(args):
+    """Ctrl-Break wakes a key wait at once: one with nothing blinking, which
+    nothing else wakes (the title's blink would, every 267 ms). "^C" under
+    its line, status 255."""
+    pane = Pane(args.probe, args, "key_wait", arguments=["key-wait"])
+    try:
+        pane.wait_for("the key wait's line", lambda screen: row_text(screen, 1).startswith("waiting for a key"))
+        time.sleep(0.3)
+        expect(not os.path.exists(pane.status_file), "the key wait ended by itself")
+        pane.ask("press-ctrl-break", wait=False)
+        expect(pane.status() == 255, "Ctrl-Break did not end the key wait with status 255")
+        expect(echo_seen(pane, "Ctrl-Break in the key wait") == 2, "the ^C is not under the line")
+    finally:
+        pane.close()
+
+
 def case_larger_window(args):
     """A window larger than 80 x 25, full of the shell's text when the program
     starts: the title's clear blanks all of it, not only the game's corner."""
@@ -451,6 +523,21 @@ def case_small_window(args):
             pane.keys(key)
             expect(pane.status() == 1, f"{key} did not leave the wait with status 1")
             expect("it needs at least 80 x 25" in text_of(pane.screen()), f"{key}: no line saying why")
+        finally:
+            pane.close()
+
+
+def case_small_window_interrupt(args):
+    """A window one row short: Ctrl-Break, as the control event or as
+    Ctrl+Pause's key, is the interrupt key there too: "^C" under the
+    message, status 255."""
+    for way in ("press-ctrl-break", "type-ctrl-pause"):
+        pane = Pane(args.probe, args, "small_window_interrupt", rows=ROWS - 1)
+        try:
+            message_shown(pane)
+            pane.ask(way, wait=False)
+            expect(pane.status() == 255, f"{way} in the small window: status not 255")
+            expect(echo_seen(pane, way) == len(SMALL_WINDOW_LINES) + 1, f"{way}: the ^C is not under the message")
         finally:
             pane.close()
 
@@ -540,7 +627,10 @@ CASES = {
     "resize": case_resize,
     "larger_window": case_larger_window,
     "small_window": case_small_window,
+    "small_window_interrupt": case_small_window_interrupt,
     "small_window_grows": case_small_window_grows,
+    "batch_file": case_batch_file,
+    "key_wait": case_key_wait,
     "start_colours": case_start_colours,
     "modes_given_back": case_modes_given_back,
 }
