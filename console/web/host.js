@@ -117,6 +117,13 @@
     createQuorvantelis({ host: run, print: () => {}, printErr: (text) => console.error(text) });
   }
 
+  // The program's end unwinds its stack by an exception; from a wait taken
+  // up again (a key, the interrupt key) that exception ends a promise, which
+  // is no fault of the page's.
+  window.addEventListener('unhandledrejection', (event) => {
+    if (event.reason && event.reason.name === 'ExitStatus') event.preventDefault();
+  });
+
   document.getElementById('again').addEventListener('click', play);
   play();
 })();

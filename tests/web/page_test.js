@@ -278,6 +278,68 @@ function blockPixelProblems({ cellWidth: w, cellHeight: h, rgb }, block, screen,
   return problems.slice(0, 12);
 }
 
+describe('the line glyphs', () => {
+  // Each arm of each line glyph 179 to 218 (up, right, down, left; 0 none, 1
+  // single, 2 double), as code page 437 draws them.
+  const kArms = ('1010 1011 1012 2021 0021 0012 2022 2020 0022 2002 2001 1002 0011 1100 1101 0111 1110 0101 ' +
+                 '1111 1210 2120 2200 0220 2202 0222 2220 0202 2222 1202 2101 0212 0121 2100 1200 0210 0120 ' +
+                 '2121 1212 1001 0110').split(' ').map((arms) => [...arms].map(Number));
+  const kStraight = { across: [32, 196, 205], down: [32, 179, 186] };  // a blank, ─ ═, │ ║
+
+  it('each meets a straight line on every side it has an arm, with as many strokes, and leaves the others bare',
+    { timeout: 20000 }, async () => {
+      const page = await game.openGame(browser);
+      await titleDrawn(page);
+      await page.keyboard.press('Control+Backslash');  // the run over: the screen stays as the page is told
+      await game.waitForExit(page);
+      // Each glyph in a 3 x 3 block of its own: straight lines on its arms' sides.
+      const cells = new Uint8Array(4000);
+      for (let i = 0; i < 2000; i++) { cells[2 * i] = 32; cells[2 * i + 1] = 7; }
+      const place = kArms.map((arms, n) => {
+        const column = 1 + 3 * (n % 26), row = 1 + 3 * Math.floor(n / 26);  // its block's corner, from 0
+        const put = (c, r, code) => { cells[2 * (r * 80 + c)] = code; };
+        put(column, row, 179 + n);
+        put(column, row - 1, kStraight.down[arms[0]]);
+        put(column + 1, row, kStraight.across[arms[1]]);
+        put(column, row + 1, kStraight.down[arms[2]]);
+        put(column - 1, row, kStraight.across[arms[3]]);
+        return { column, row };
+      });
+      await page.evaluate((bytes) => {
+        const characters = new Uint32Array(256).fill(0x2500);
+        characters[32] = 32;
+        window.pcScreen.present(new Uint8Array(bytes), 0, characters, 1, 25, false, 0);
+      }, [...cells]);
+      const { cellWidth: w, cellHeight: h, rgb } = await game.screenPixels(page);
+      const ink = kPcRgb[7];
+      // The strokes across an edge: runs of ink along it.
+      const runs = (line) => line.reduce((n, on, i) => n + (on && !line[i - 1] ? 1 : 0), 0);
+      const problems = [];
+      kArms.forEach((arms, n) => {
+        const { column, row } = place[n];
+        const x0 = column * w, y0 = row * h;
+        const edges = [
+          { inside: (i) => rgb(x0 + i, y0), outside: (i) => rgb(x0 + i, y0 - 1), length: w },
+          { inside: (i) => rgb(x0 + w - 1, y0 + i), outside: (i) => rgb(x0 + w, y0 + i), length: h },
+          { inside: (i) => rgb(x0 + i, y0 + h - 1), outside: (i) => rgb(x0 + i, y0 + h), length: w },
+          { inside: (i) => rgb(x0, y0 + i), outside: (i) => rgb(x0 - 1, y0 + i), length: h },
+        ];
+        edges.forEach((edge, arm) => {
+          const inside = [], outside = [];
+          for (let i = 0; i < edge.length; i++) {
+            inside.push(edge.inside(i) === ink);
+            outside.push(edge.outside(i) === ink);
+          }
+          const what = `glyph ${179 + n}, arm ${['up', 'right', 'down', 'left'][arm]}`;
+          if (runs(inside) !== arms[arm]) problems.push(`${what}: ${runs(inside)} strokes at its edge, want ${arms[arm]}`);
+          if (inside.some((on, i) => on !== outside[i])) problems.push(`${what}: its strokes do not meet the next cell's`);
+        });
+      });
+      assert.deepEqual(problems.slice(0, 12), [], `${problems.length} problems`);
+      assert.deepEqual(page.errors, []);
+    });
+});
+
 describe('a run', { concurrency: true }, () => {
   // The keys pressed: the first at the title; the rest once the first block
   // shows. F1 gives two parts, the second left waiting: the run ends after
@@ -367,6 +429,7 @@ describe('the interrupt key', { concurrency: true }, () => {
       assert.equal(game.flatText(after).slice(at - 80 * lines, at - 80 * lines + 2), '^C');
       assert.deepEqual([after.column, after.row], [1, Math.floor((at + 2) / 80) + 2 - lines]);
       assert.match(await page.textContent('#how'), /status 255\b/);
+      assert.deepEqual(page.errors, []);
     });
 
     it(`${key} during a pause: the pause runs out, the next statement shows, then ^C and status 255`,
