@@ -122,7 +122,7 @@ window.pcScreen = (() => {
       }
     }
     // The PC's cursor: the cell's two bottom lines of sixteen, in its colour.
-    if (cursor.column - 1 === i % kColumns && cursor.row - 1 === Math.floor(i / kColumns)) {
+    if (i === (cursor.row - 1) * kColumns + cursor.column - 1) {
       const thick = Math.max(1, Math.round(height / 8));
       context.fillStyle = kColours[fg];
       context.fillRect(x, y + height - thick, width, thick);
@@ -131,7 +131,7 @@ window.pcScreen = (() => {
 
   function stateOf(i) {
     const hidden = (attrs[i] & 0x80) !== 0 && blinkHidden;
-    const here = cursor.column - 1 === i % kColumns && cursor.row - 1 === Math.floor(i / kColumns);
+    const here = i === (cursor.row - 1) * kColumns + cursor.column - 1;
     return codes[i] | (attrs[i] << 8) | (hidden ? 1 << 16 : 0) | (here ? 1 << 17 : 0);
   }
 
