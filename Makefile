@@ -140,7 +140,7 @@ portability:
 	sh tests/portability/check-bare-build.sh "$(CURDIR)" "$(CURDIR)/$(BARE_BUILD)"
 
 # The game in one browser page: $(WEB_BUILD)/quorvantelis.html, built with
-# emscripten (tools/install-web-deps fetches what it and the tests need).
+# emscripten (tools/install-web-deps fetches it, and what the tests need).
 # web-test drives it in headless chromium (skipped where the toolchain cannot
 # be installed); web-picture takes docs/web.png and docs/web-phone.png;
 # bench-web measures the page.
@@ -151,7 +151,7 @@ WEB_NPM = $(WEB_BUILD)/npm
 WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
 WEB_NODE = NODE_PATH=$(abspath $(WEB_NPM))/node_modules QUORVANTELIS_PAGE=$(abspath $(WEB_BUILD))/quorvantelis.html node
 web:
-	@./tools/install-web-deps $(WEB_NPM)
+	@./tools/install-web-deps
 	$(WEB_ENV) emcmake $(call configure_in,$(WEB_BUILD)) -DCMAKE_BUILD_TYPE=MinSizeRel \
 	  -DQUORVANTELIS_PLATFORM=web -DQUORVANTELIS_TESTS=OFF -DQUORVANTELIS_STATIC_CXX_RUNTIME=OFF
 	$(WEB_ENV) cmake --build $(WEB_BUILD)
@@ -160,9 +160,11 @@ web-test:
 	  $(MAKE) web && $(WEB_NODE) --test tests/web/; \
 	else echo "web tests skipped: the toolchain above cannot be installed here"; fi
 web-picture: web
+	@./tools/install-web-deps $(WEB_NPM)
 	QUORVANTELIS_PICTURE=$(abspath docs/web.png) QUORVANTELIS_PHONE_PICTURE=$(abspath docs/web-phone.png) \
 	  $(WEB_NODE) --test --test-name-pattern=pictured tests/web/
 bench-web: web
+	@./tools/install-web-deps $(WEB_NPM)
 	$(WEB_NODE) tests/web/bench.js
 
 # ---------------------------------------------------------------- Windows
