@@ -126,7 +126,8 @@ portability:
 	@if $(LIBCXX_PROBE) && [ -f $(GTEST_SOURCE)/CMakeLists.txt ]; then \
 	  set -e; \
 	  $(call configure_in,$(LIBCXX_BUILD)) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
-	    -DQUORVANTELIS_GTEST_SOURCE_DIR=$(GTEST_SOURCE) -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null; \
+	    -DQUORVANTELIS_GTEST_SOURCE_DIR=$(GTEST_SOURCE) -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+	    -DQUORVANTELIS_DOS_TESTS=OFF >/dev/null; \
 	  cmake --build $(LIBCXX_BUILD) --parallel; \
 	  nm -C $(LIBCXX_BUILD)/tests/unit_tests | grep -q 'std::__1::' || \
 	    { echo "portability: $(LIBCXX_BUILD) was not built with libc++" >&2; exit 1; }; \
@@ -134,7 +135,8 @@ portability:
 	else \
 	  echo "portability: no libc++ build (it needs clang++, libc++-dev, libc++abi-dev and GoogleTest's sources in $(GTEST_SOURCE))"; \
 	fi
-	$(call configure_in,$(FALLBACK_BUILD)) -DQUORVANTELIS_FORCE_FALLBACKS=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+	$(call configure_in,$(FALLBACK_BUILD)) -DQUORVANTELIS_FORCE_FALLBACKS=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+	  -DQUORVANTELIS_DOS_TESTS=OFF >/dev/null
 	cmake --build $(FALLBACK_BUILD) --parallel
 	ctest --test-dir $(FALLBACK_BUILD) --output-on-failure -j8
 	sh tests/portability/check-bare-build.sh "$(CURDIR)" "$(CURDIR)/$(BARE_BUILD)"

@@ -1,6 +1,6 @@
 // The PC's own services as the DOS build calls them: the BIOS video,
-// keyboard, wait and timer, DOS's vectors and exit, and the text
-// screen's memory. Each call declares every register the BIOS may change
+// keyboard, wait hook, data area and timer, the interrupt vector table,
+// DOS's vectors and exit, and the text screen's memory. Each call declares every register the BIOS may change
 // (all but BP, SP and the segment registers); ES is saved where a call
 // gives one back, since the compiler takes ES to be DS.
 #pragma once
@@ -32,9 +32,9 @@ inline void BiosSetPage(uint8_t page) {  // AH=05h
   asm volatile("int $0x10" : "+a"(ax) : : "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
 }
 
-// Bit 7 of an attribute blinks the glyph, rather than brightening the background.
-inline void BiosSetBlinkMode() {  // AX=1003h, BL=1
-  uint16_t ax = 0x1003, bx = 0x0001;
+// On: bit 7 of an attribute blinks the glyph; off: it brightens the background.
+inline void BiosSetBlinkMode(bool on) {  // AX=1003h, BL
+  uint16_t ax = 0x1003, bx = on ? 1 : 0;
   asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "ecx", "edx", "esi", "edi", "cc", "memory");
 }
 
@@ -67,6 +67,25 @@ inline void BiosTeletype(uint8_t code) {  // AH=0Eh, page 0
   asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "ecx", "edx", "esi", "edi", "cc", "memory");
 }
 
+// ---------------------------------------------------------------- memory by segment
+
+inline uint8_t PeekByte(uint16_t segment, uint16_t offset) {
+  uint8_t value;
+  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovb %%es:(%2), %0\n\tpopw %%es"
+               : "=q"(value)
+               : "r"(segment), "r"(uint32_t{offset})
+               : "memory");
+  return value;
+}
+
+// The BIOS data area (segment 40h): the text screen's rows less one, kept
+// by EGA and later BIOSes (0 where the BIOS does not keep it), and the copy
+// of the mode control register, whose bit 5 is the blink mode.
+inline constexpr uint16_t kBiosData = 0x40;
+inline constexpr uint16_t kBiosRowsLessOne = 0x84;
+inline constexpr uint16_t kBiosModeControl = 0x65;
+inline constexpr uint8_t kModeControlBlink = 0x20;
+
 // ---------------------------------------------------------------- int 16h, keyboard
 
 // The next key's word (scan code high, character low), or 0xFFFF when none
@@ -85,17 +104,19 @@ inline uint16_t BiosReadKey() {  // AH=10h
   return ax;
 }
 
-// ---------------------------------------------------------------- int 15h, wait
+// ---------------------------------------------------------------- int 15h, the wait hook
 
-// Waits micros microseconds; false where the BIOS has no such wait.
-inline bool BiosWait(uint32_t micros) {  // AH=86h, CX:DX
-  uint16_t ax = 0x8600, cx = static_cast<uint16_t>(micros >> 16), dx = static_cast<uint16_t>(micros);
-  uint8_t failed = 0;
-  asm volatile("stc\n\tint $0x15\n\tsetc %3"
-               : "+a"(ax), "+c"(cx), "+d"(dx), "=qm"(failed)
-               :
-               : "ebx", "esi", "edi", "cc", "memory");
-  return !failed;
+// Before a wait of micros microseconds on the timer: the BIOS's hook for a
+// device wait (int 15h AH=90h), which a multitasker may take to run
+// something else meanwhile, with a type of the wait-only range (C0h to FFh)
+// that no device has, and the length in CX:DX for whoever watches. Not the
+// BIOS's own wait (AH=86h): dosbox's counts the real-time clock's
+// interrupts and never returns once one is lost.
+inline constexpr uint8_t kTimerWaitType = 0xC0;
+
+inline void BiosAnnounceWait(uint32_t micros) {  // AH=90h, CX:DX
+  uint16_t ax = 0x9000 | kTimerWaitType, cx = static_cast<uint16_t>(micros >> 16), dx = static_cast<uint16_t>(micros);
+  asm volatile("int $0x15" : "+a"(ax), "+c"(cx), "+d"(dx) : : "ebx", "esi", "edi", "cc", "memory");
 }
 
 // ---------------------------------------------------------------- the timer
@@ -168,6 +189,30 @@ struct FarPointer {
   uint16_t offset;
   uint16_t segment;
 };
+
+// The interrupt vector table at 0000:0000, read and written with interrupts
+// off, so that no interrupt finds half a vector. Not through DOS (int 21h
+// AH=35h/25h): with BREAK=ON DOS takes a waiting Ctrl-C at every call.
+inline FarPointer ReadVector(uint8_t number) {
+  const uint32_t flags = SaveFlagsAndDisable();
+  uint16_t offset, segment;
+  asm volatile("pushw %%es\n\txorw %0, %0\n\tmovw %0, %%es\n\tmovw %%es:2(%2), %1\n\tmovw %%es:(%2), %0\n\tpopw %%es"
+               : "=&r"(offset), "=&r"(segment)
+               : "r"(uint32_t{number} * 4)
+               : "memory");
+  RestoreFlags(flags);
+  return {offset, segment};
+}
+
+inline void WriteVector(uint8_t number, FarPointer handler) {
+  const uint32_t flags = SaveFlagsAndDisable();
+  uint16_t zero = 0;
+  asm volatile("pushw %%es\n\tmovw %0, %%es\n\tmovw %2, %%es:(%1)\n\tmovw %3, %%es:2(%1)\n\tpopw %%es"
+               : "+r"(zero)
+               : "r"(uint32_t{number} * 4), "r"(handler.offset), "r"(handler.segment)
+               : "memory");
+  RestoreFlags(flags);
+}
 
 // The segments go through registers the call gives back anyway: an operand
 // in memory may be addressed through ESP, which the push has moved.

@@ -37,18 +37,18 @@ bool gWatching = false;
 }  // namespace
 
 void WatchBreakKey() {
-  gSavedBios = DosVector(kBiosBreak);
-  gSavedDos = DosVector(kDosBreak);
+  gSavedBios = ReadVector(kBiosBreak);
+  gSavedDos = ReadVector(kDosBreak);
   const FarPointer ours{static_cast<uint16_t>(reinterpret_cast<uint32_t>(&DosBreakHandler)), CodeSegment()};
-  DosSetVector(kBiosBreak, ours);
-  DosSetVector(kDosBreak, ours);
+  WriteVector(kBiosBreak, ours);
+  WriteVector(kDosBreak, ours);
   gWatching = true;
 }
 
 void UnwatchBreakKey() {
   if (!gWatching) return;
-  DosSetVector(kBiosBreak, gSavedBios);
-  DosSetVector(kDosBreak, gSavedDos);
+  WriteVector(kBiosBreak, gSavedBios);
+  WriteVector(kDosBreak, gSavedDos);
   gWatching = false;
 }
 

@@ -5,7 +5,8 @@
 
 namespace console::dos {
 
-// Saves both vectors and puts our handler in them.
+// Saves both vectors and puts our handler in them, straight in the vector
+// table: a DOS call would take a Ctrl-C waiting with BREAK=ON.
 void WatchBreakKey();
 // Puts the saved vectors back; DOS restores 23h by itself, never 1Bh.
 void UnwatchBreakKey();

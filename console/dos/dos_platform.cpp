@@ -1,7 +1,6 @@
 // The console on DOS, as the PC gives it: the model's cells straight into the
 // text screen at B800:0000, the keys through the BIOS keyboard services, the
-// pause through the BIOS wait finished on the PC's timer, and Ctrl-Break
-// through int 1Bh and int 23h.
+// pause on the PC's timer, and Ctrl-Break through int 1Bh and int 23h.
 #include <stdint.h>
 #include <string.h>
 
@@ -24,10 +23,15 @@ class DosScreen final : public Platform {
  public:
   void Start() override {
     const VideoMode video = BiosVideoMode();
+    // 43 or 50 lines (EGA, VGA) are mode 3 too, with another font: the BIOS
+    // keeps the rows less one, where it keeps them at all (0 on a CGA).
+    const uint8_t rowsLessOne = PeekByte(kBiosData, kBiosRowsLessOne);
+    const bool otherRows = rowsLessOne != 0 && rowsLessOne != kRows - 1;
     // Bit 7 of the mode only says the last mode set did not clear the screen.
-    if ((video.mode & 0x7F) != kColorText) BiosSetVideoMode(kColorText);  // which blanks it
+    if ((video.mode & 0x7F) != kColorText || otherRows) BiosSetVideoMode(kColorText);  // which blanks it
     if (video.page != 0) BiosSetPage(0);
-    BiosSetBlinkMode();
+    startBlink_ = (PeekByte(kBiosData, kBiosModeControl) & kModeControlBlink) != 0;
+    BiosSetBlinkMode(true);
     // The console starts in the colours under the cursor and keeps their
     // background for every cell.
     start_ = static_cast<Attribute>(BiosAttributeAtCursor() & 0x7F);
@@ -37,6 +41,7 @@ class DosScreen final : public Platform {
     for (uint16_t& word : shown_) word = Word(Cell{32, start_});
     held_ = kNoKey;
     WatchBreakKey();
+    started_ = true;
   }
 
   Attribute StartAttribute() override { return start_; }
@@ -87,13 +92,13 @@ class DosScreen final : public Platform {
   Nanos Now() override { return clock_.Now(); }
 
   Wake Sleep(Nanos deadline) override {
-    const Nanos left = deadline - clock_.Now();
-    if (left <= 0) return Wake::Deadline;
-    // The BIOS wait may run short (dosbox's by about 2 %), and not every BIOS
-    // has one: the rest is waited out on the timer.
-    BiosWait(static_cast<uint32_t>(left / 1000));
-    for (Nanos now = clock_.Now(); now < deadline; now = clock_.Now()) {
-      if (deadline - now > kTickNanos) Halt();  // the last tick is waited out on the chip's count
+    Nanos now = clock_.Now();
+    if (now >= deadline) return Wake::Deadline;
+    BiosAnnounceWait(static_cast<uint32_t>((deadline - now) / 1000));
+    // Halted until the last tick, which the timer's tick ends at the latest;
+    // that tick is waited out on the chip's count.
+    for (now = clock_.Now(); now < deadline; now = clock_.Now()) {
+      if (deadline - now > kTickNanos) Halt();
     }
     return Wake::Deadline;
   }
@@ -126,6 +131,7 @@ class DosScreen final : public Platform {
   }
 
   [[noreturn]] void Exit(int status) override {
+    if (started_ && !startBlink_) BiosSetBlinkMode(false);  // bright backgrounds, as found
     UnwatchBreakKey();
     DosExit(static_cast<uint8_t>(status));
   }
@@ -155,6 +161,8 @@ class DosScreen final : public Platform {
   CursorPlace cursor_{};
   Attribute start_ = kStartAttribute;  // under the cursor at the start
   uint16_t held_ = kNoKey;             // a key the BIOS wait took, not yet read
+  bool started_ = false;
+  bool startBlink_ = true;  // attribute bit 7 blinked at the start (else: bright backgrounds)
   PcClock clock_;
 };
 

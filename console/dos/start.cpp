@@ -1,9 +1,13 @@
 // The program's first instructions: DOS jumps to offset 0x100 with every
-// segment register on our one segment and SP near its top. The stub clears
-// the upper half of ESP (the compiler's code addresses the stack through
-// all of it) and zeroes .bss; then the maths coprocessor is readied (the
-// program's reals need one), the static constructors run, and main, whose
-// status goes back to DOS.
+// segment register on our one segment and SP near its top. First, in code an
+// 8086 runs (no 386 instruction, no operand- or address-size prefix, up to
+// DosCpuChecked), the processor is checked: an 8086 or 8088 keeps FLAGS bits
+// 12 to 15 set, a 286 in real mode keeps bits 12 to 14 clear; either is told
+// that the program needs a 386, and the program ends with status 1. Then
+// the stub clears the upper half of ESP (the compiler's code addresses the
+// stack through all of it) and zeroes .bss; then the maths coprocessor is
+// readied (the program's reals need one), the static constructors run, and
+// main, whose status goes back to DOS.
 #include <stdint.h>
 
 #include "console/dos/bios.h"
@@ -15,11 +19,50 @@ extern "C" Constructor __init_array_end[];
 extern "C" [[noreturn]] void DosRunProgram();
 int main();
 
+// A test build takes every processor for an older one.
+#ifdef QUORVANTELIS_DOS_FAIL_CPU_CHECK
+#define QUORVANTELIS_IF_8086 "jmp"
+#else
+#define QUORVANTELIS_IF_8086 "je"
+#endif
+
 asm(R"(
+  .section .rodata
+DosOldCpuMessage:
+  .ascii "This program needs a 386 or later.\r\n$"
+
   .section .text.start, "ax", @progbits
   .code16
   .globl _start
 _start:
+  pushfw
+  xorw %ax, %ax
+  pushw %ax
+  popfw
+  pushfw
+  popw %ax
+  andw $0xF000, %ax
+  cmpw $0xF000, %ax
+  )" QUORVANTELIS_IF_8086 R"( 1f
+  movw $0x7000, %ax
+  pushw %ax
+  popfw
+  pushfw
+  popw %ax
+  testw $0x7000, %ax
+  jz 1f
+  popfw
+  jmp DosCpuChecked
+1:
+  popfw
+  movw $DosOldCpuMessage, %dx
+  movb $0x09, %ah
+  int $0x21
+  movw $0x4C01, %ax
+  int $0x21
+
+  .globl DosCpuChecked
+DosCpuChecked:
   movzwl %sp, %esp
   cld
   movw $__bss_start, %di

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <string>
@@ -87,6 +88,15 @@ std::string Differences(const dos::Screen& screen, const std::string& name, int 
   return Differences(screen, Load(name), background, [](int, int) { return false; });
 }
 
+// ---------------------------------------------------------------- the PC's timer
+
+constexpr std::uint32_t kTicksPerDay = 0x1800B0;
+constexpr double kTickMs = 65536 / 1193.182;
+// The helper reads the timer at the program's word before a pause a few
+// instructions after the program read it to reckon the pause: about 0.05 ms
+// in dosbox.
+constexpr double kHelperLateMs = 0.2;
+
 // ---------------------------------------------------------------- runs
 
 class DosRun {
@@ -151,6 +161,7 @@ TEST_P(TitleScreen, IsTheGoldenPictureOnTheBackgroundFoundAtTheStart) {
   const dos::Screen title = Dumped("TITLE.BIN");
   EXPECT_EQ(Differences(title, "title", GetParam().background), "");
   EXPECT_TRUE(title.blinkMode);
+  EXPECT_EQ(title.rows, 25);
   EXPECT_EQ(title.column, 53);
   EXPECT_EQ(title.row, 21);
   EXPECT_EQ(run_.status, 0) << run_.log;
@@ -163,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(Dos, TitleScreen,
                                          Start{"InMode1", "load 0 mode 1\n", 0},
                                          // Mode 3 as set without clearing the screen (bit 7): left as it is.
                                          Start{"InMode3NotCleared", "load 0 mode 83\nload 0 paint 17\n", 1},
-                                         Start{"WithBrightBackgrounds", "load 0 blink 0\n", 0}),
+                                         Start{"WithBrightBackgrounds", "load 0 blink 0\n", 0},
+                                         // MODE CON LINES=50, and old text: mode 3 is set, 25 rows, blank.
+                                         Start{"On50Lines", "load 0 lines50\nload 0 fill 1E41\n", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The block's 15 cells during its pause: a 5 x 3 rectangle of full blocks in
@@ -199,6 +212,7 @@ struct KeyCase {
   const char* name;
   std::string script;
   std::size_t blocks;
+  std::uint16_t waiting;  // the key left in the BIOS's buffer; FFFF: none (the console held its second part)
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
@@ -214,29 +228,42 @@ TEST_P(KeyEndsTheRun, AfterTheCurrentBlock) {
   EXPECT_EQ(Differences(end, "goodbye"), "");
   EXPECT_EQ(end.column, 1);
   EXPECT_EQ(end.row, 4);
+  EXPECT_EQ(end.rows, 25);
+  EXPECT_EQ(end.waitingKey, c.waiting) << std::hex << end.waitingKey;
   ExpectVectorsGivenBack();
+  const std::vector<std::uint16_t> calls = run_.Calls();
+  ASSERT_EQ(calls.size(), 7u);
+  EXPECT_EQ(calls[6], 0) << "Ctrl-C given to DOS's own int 23h";
 }
 
 const std::string kStart = std::string("take 1 key ") + kEnter + "\n";
 // As DOS with BREAK=ON: a waiting Ctrl-C is taken to int 23h at a DOS call.
 const std::string kBreakOn = "load 0 breakon\n";
 
-INSTANTIATE_TEST_SUITE_P(Dos, KeyEndsTheRun,
-                         testing::Values(KeyCase{"DuringBlock1", kStart + "pause 1 key " + kSpace, 1},
-                                         KeyCase{"DuringBlock3", kStart + "pause 3 key " + kSpace, 3},
-                                         // The scan code it leaves waiting ends the run after one block.
-                                         KeyCase{"F1AtTheTitle", std::string("take 1 key ") + kF1, 1},
-                                         // The enhanced keyboard's own Up: E0 for a character, and its scan code.
-                                         KeyCase{"GrayUpAtTheTitle", "take 1 key 48E0", 1},
-                                         KeyCase{"CtrlCIsAKeyLikeAnyOther",
-                                                 std::string("take 1 key ") + kCtrlC + "\npause 2 key " + kCtrlC, 2},
-                                         // Typed before the program started: the title takes it at once.
-                                         KeyCase{"TypedBeforeTheStart",
-                                                 std::string("load 0 key ") + kEnter + "\npause 2 key " + kSpace, 2},
-                                         // A Ctrl-C typed before the start is the title's key, whatever DOS checks.
-                                         KeyCase{"CtrlCTypedBeforeTheStartWithBreakOn",
-                                                 kBreakOn + "load 0 key " + kCtrlC + "\npause 2 key " + kSpace, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+constexpr std::uint16_t kNone = 0xFFFF;
+
+INSTANTIATE_TEST_SUITE_P(
+    Dos, KeyEndsTheRun,
+    testing::Values(
+        KeyCase{"DuringBlock1", kStart + "pause 1 key " + kSpace, 1, 0x3920},
+        KeyCase{"DuringBlock3", kStart + "pause 3 key " + kSpace, 3, 0x3920},
+        // The scan code it leaves waiting ends the run after one block.
+        KeyCase{"F1AtTheTitle", std::string("take 1 key ") + kF1, 1, kNone},
+        // The enhanced keyboard's own Up: E0 for a character, and its scan code.
+        KeyCase{"GrayUpAtTheTitle", "take 1 key 48E0", 1, kNone},
+        KeyCase{"CtrlCIsAKeyLikeAnyOther", std::string("take 1 key ") + kCtrlC + "\npause 2 key " + kCtrlC, 2, 0x2E03},
+        // Typed before the program started: the title takes it at once.
+        KeyCase{"TypedBeforeTheStart", std::string("load 0 key ") + kEnter + "\npause 2 key " + kSpace, 2, 0x3920},
+        // A Ctrl-C typed before the start is the title's key, whatever DOS checks.
+        KeyCase{"CtrlCTypedBeforeTheStartWithBreakOn", kBreakOn + "load 0 key " + kCtrlC + "\npause 2 key " + kSpace, 2,
+                0x3920},
+        // Ctrl-C as the stop key with BREAK=ON: DOS never sees it, no "^C", still waiting.
+        KeyCase{"CtrlCStopsTheRunWithBreakOn", kBreakOn + kStart + "pause 2 key " + kCtrlC, 2, 0x2E03},
+        // The word 0000 that a Ctrl-Break at the DOS prompt leaves is no key: the title waits on.
+        KeyCase{"BreakWordLeftBeforeTheStart", "load 0 key 0000\n" + kStart + "pause 2 key " + kSpace, 2, 0x3920},
+        // A screen of 50 rows is made 25 at the start: the goodbye stands on 25.
+        KeyCase{"On50Lines", "load 0 lines50\n" + kStart + "pause 1 key " + kSpace, 1, 0x3920}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl-Break, given as the BIOS gives it: "^C" and a line end at the cursor
 // of the next write statement or key take, and status 255.
@@ -294,37 +321,96 @@ INSTANTIATE_TEST_SUITE_P(Dos, CtrlBreak,
                                          BreakCase{"BetweenBlocks", "take 1 key 1C0D\ntest 2 break", 1, 2, 14, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The console alone: a start on a screen in white on blue clears nothing,
-// the glyph written takes the blue, and each code 7 rings the BIOS's bell once.
-TEST_F(DosProgram, ConsoleKeepsTheScreenItStartsOnAndRingsEachBell) {
-  run_ = dos::RunProgram("load 0 paint 1F\nexit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_PROBE);
+// A screen the console starts on, filled with one cell word.
+struct Fill {
+  const char* name;
+  std::uint16_t word;  // the attribute, then the glyph
+};
+
+void PrintTo(const Fill& c, std::ostream* os) { *os << c.name; }
+
+using ConsoleStart = DosCases<Fill>;
+
+// The console alone: a start clears nothing and writes only the cells drawn
+// (old text stays, not only blanks that look alike), the glyph written takes
+// the background found, and each code 7 rings the BIOS's bell once.
+TEST_P(ConsoleStart, KeepsTheScreenAndRingsEachBell) {
+  const std::uint16_t word = GetParam().word;
+  char fill[40];
+  std::snprintf(fill, sizeof fill, "load 0 fill %04X\n", word);
+  run_ = dos::RunProgram(std::string(fill) + "exit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_PROBE);
   EXPECT_EQ(run_.status, 0) << run_.log;
   const dos::Screen end = Dumped("END.BIN");
   int changed = 0;
   for (int r = 1; r <= 25; ++r)
-    for (int c = 1; c <= 80; ++c) changed += !(c == 5 && r == 5) && end.words[(r - 1) * 80 + c - 1] != 0x1F20;
+    for (int c = 1; c <= 80; ++c) changed += !(c == 5 && r == 5) && end.words[(r - 1) * 80 + c - 1] != word;
   EXPECT_EQ(changed, 0);
   EXPECT_EQ(end.Code(5, 5), 'A');
-  EXPECT_EQ(end.Attribute(5, 5), 0x1C);
+  EXPECT_EQ(end.Attribute(5, 5), (word >> 8 & 0x70) | 0x0C);
   EXPECT_EQ(end.column, 6);
   EXPECT_EQ(end.row, 5);
   const std::vector<std::uint16_t> calls = run_.Calls();
-  ASSERT_EQ(calls.size(), 6u);
+  ASSERT_EQ(calls.size(), 7u);
   EXPECT_EQ(calls[5], 4) << "bells";
 }
 
+INSTANTIATE_TEST_SUITE_P(Dos, ConsoleStart,
+                         testing::Values(Fill{"BlanksInWhiteOnBlue", 0x1F20}, Fill{"OldTextInWhiteOnBlue", 0x1F41},
+                                         Fill{"OldTextInLightGray", 0x0741}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using ConsoleClear = DosCases<Fill>;
+
 // The console alone: a clear in light gray, which is what a fresh model
-// holds, blanks a screen of old text, on the background found at the start.
-TEST_F(DosProgram, ConsoleClearBlanksTheOldScreen) {
-  run_ = dos::RunProgram("load 0 fill 1E41\nexit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_PROBE, "clear");
+// holds, blanks a screen of old text, on the background found at the start;
+// also old text in the clear's own colours, which the model never differs from.
+TEST_P(ConsoleClear, BlanksTheOldScreen) {
+  const std::uint16_t word = GetParam().word;
+  char fill[40];
+  std::snprintf(fill, sizeof fill, "load 0 fill %04X\n", word);
+  run_ = dos::RunProgram(std::string(fill) + "exit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_PROBE, "clear");
   EXPECT_EQ(run_.status, 0) << run_.log;
   const dos::Screen end = Dumped("END.BIN");
+  const std::uint16_t blank = static_cast<std::uint16_t>((word & 0x7000) | 0x0720);
   int changed = 0;
-  for (std::uint16_t word : end.words) changed += word != 0x1720;
+  for (std::uint16_t cell : end.words) changed += cell != blank;
   EXPECT_EQ(changed, 0);
   EXPECT_EQ(end.column, 1);
   EXPECT_EQ(end.row, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dos, ConsoleClear,
+                         testing::Values(Fill{"OldTextInYellowOnBlue", 0x1E41}, Fill{"OldTextInLightGray", 0x0741}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The blink mode found at the start (the BIOS's copy of the mode control
+// register) is given back at the exit, by a key or by Ctrl-Break.
+struct BlinkCase {
+  const char* name;
+  bool blinkAtStart;
+  const char* ending;
+  int status;
+};
+
+void PrintTo(const BlinkCase& c, std::ostream* os) { *os << c.name; }
+
+using BlinkMode = DosCases<BlinkCase>;
+
+TEST_P(BlinkMode, IsGivenBackAtTheExit) {
+  const BlinkCase& c = GetParam();
+  RunScript(std::string("load 0 blink ") + (c.blinkAtStart ? "1" : "0") + "\n" + kStart + c.ending +
+            "\ntake 1 dump TITLE.BIN\nexit 0 dump END.BIN\n" + kSkipPauses);
+  EXPECT_EQ(run_.status, c.status) << run_.log;
+  EXPECT_TRUE(Dumped("TITLE.BIN").blinkMode) << "the title blinks";
+  EXPECT_EQ(Dumped("END.BIN").blinkMode, c.blinkAtStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, BlinkMode,
+                         testing::Values(BlinkCase{"BrightBackgroundsByAKey", false, "pause 1 key 3920", 0},
+                                         BlinkCase{"BrightBackgroundsByCtrlBreak", false, "pause 1 break", 255},
+                                         BlinkCase{"BlinkByAKey", true, "pause 1 key 3920", 0},
+                                         BlinkCase{"BlinkByCtrlBreak", true, "pause 1 break", 255}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A long run with the waits skipped: block n asks the BIOS to wait
 // max(100, 2500 - 100 * (n / 10)) ms, less the moment since the pause began;
@@ -368,11 +454,11 @@ TEST_F(DosProgram, LongRun) {
 }
 
 // One real pause, not skipped: by the PC's timer it lasts at least the
-// 2500 ms asked, although dosbox's BIOS wait runs short, and also where the
-// BIOS has no such wait; the real clock agrees.
+// 2500 ms asked and at most one tick of the timer more, also where the BIOS
+// has no wait hook and where midnight comes in the middle; the real clock agrees.
 struct PauseCase {
   const char* name;
-  const char* bios;  // what the BIOS does with the wait
+  const char* bios;  // what the BIOS does with the wait hook, or the time of day
 };
 
 void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
@@ -383,8 +469,12 @@ TEST_P(RealPause, IsNeverShorterThanAsked) {
   RunScript(std::string("take 1 key ") + kEnter + "\npause 1 dump BEFORE.BIN\npause 1 key " + kSpace +
             "\ntest 2 dump AFTER.BIN\n" + GetParam().bios);
   EXPECT_EQ(run_.status, 0) << run_.log;
-  const double timerMs = Dumped("AFTER.BIN").Ms() - Dumped("BEFORE.BIN").Ms();
-  EXPECT_GE(timerMs, 2500);
+  const dos::Screen before = Dumped("BEFORE.BIN"), after = Dumped("AFTER.BIN");
+  const bool overMidnight = after.ticks < before.ticks;
+  EXPECT_EQ(overMidnight, std::string(GetParam().name) == "OverMidnight");
+  const double timerMs = after.Ms() - before.Ms() + (overMidnight ? dos::TimerMs(kTicksPerDay, 0) : 0);
+  EXPECT_GE(timerMs, 2500 - kHelperLateMs);
+  EXPECT_LE(timerMs, 2500 + kTickMs);
   // The host's clock: when dosbox wrote the two files, as the kernel stamps
   // them, with its coarse clock (a few ms a step).
   const double realMs = run_.WrittenAtMs("AFTER.BIN") - run_.WrittenAtMs("BEFORE.BIN");
@@ -394,8 +484,23 @@ TEST_P(RealPause, IsNeverShorterThanAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dos, RealPause,
-                         testing::Values(PauseCase{"BiosWait", ""}, PauseCase{"NoBiosWait", "pause 1 refuse\n"}),
+                         testing::Values(PauseCase{"AsPlayed", ""}, PauseCase{"NoWaitHook", "pause 1 refuse\n"},
+                                         // The tick count set 32 ticks (1.76 s) before midnight at the title.
+                                         PauseCase{"OverMidnight", "take 1 midnight 20\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// On a processor older than a 386 (a test build that takes every one for
+// such) the program says so and ends with status 1, before it draws anything.
+TEST_F(DosProgram, SaysSoOnAProcessorOlderThanA386) {
+  run_ = dos::RunProgram("exit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_OLD_CPU);
+  EXPECT_EQ(run_.status, 1) << run_.log;
+  const dos::Screen end = Dumped("END.BIN");
+  std::string text;
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) text += static_cast<char>(end.Code(c, r));
+  EXPECT_NE(text.find("This program needs a 386 or later."), std::string::npos) << text;
+  EXPECT_EQ(run_.Calls().at(5), 0) << "bells";
+}
 
 // Without a maths coprocessor the program says so and ends with status 1,
 // before it draws anything.
@@ -409,6 +514,48 @@ TEST_F(DosProgram, SaysSoWithoutACoprocessor) {
   EXPECT_NE(text.find("needs a maths coprocessor"), std::string::npos);
   EXPECT_EQ(text.find("PRESS ANY KEY"), std::string::npos);
   EXPECT_TRUE(run_.Pauses().empty());
+}
+
+// The game as played, on the real clock: no wait skipped, a key after block
+// 55, some two minutes. Every pause, on the PC's timer from the program's
+// word before it to the key test after the block's erase, lasts at least what
+// was asked and at most one tick more; dosbox says nothing of illegal reads
+// or writes; the run ends after block 55 with the goodbye.
+TEST(DosRealClock, TwoMinutesAsPlayed) {
+  std::string why;
+  if (!dos::CanRun(&why)) GTEST_SKIP() << "no DOS run here (" << why << "): make dos-deps";
+  constexpr std::size_t kBlocks = 55;  // 124.5 s of pauses
+  const dos::Run run = dos::RunProgram(std::string("take 1 key ") + kEnter + "\npause " + std::to_string(kBlocks) +
+                                           " key " + kSpace + "\nexit 0 dump END.BIN\n",
+                                       240);
+  EXPECT_EQ(run.status, 0) << run.log;
+  EXPECT_GE(run.seconds, 120);
+  EXPECT_EQ(run.log.find("Illegal"), std::string::npos) << run.log.substr(0, 2000);
+  const std::vector<std::uint32_t> asked = run.Pauses();
+  const std::vector<dos::TimedPause> times = run.Times();
+  ASSERT_EQ(asked.size(), kBlocks);
+  ASSERT_EQ(times.size(), kBlocks);
+  double longest = 0, shortest = 1e9;
+  for (std::size_t n = 1; n <= kBlocks; ++n) {
+    const double want = std::max(100, 2500 - 100 * static_cast<int>(n / 10));
+    EXPECT_LE(asked[n - 1], want * 1000) << "block " << n;
+    EXPECT_GT(asked[n - 1], want * 1000 - 1000) << "block " << n;
+    double took = times[n - 1].endMs - times[n - 1].startMs;
+    if (took < 0) took += dos::TimerMs(kTicksPerDay, 0);  // midnight
+    const double over = took - asked[n - 1] / 1000.0;
+    EXPECT_GE(over, -kHelperLateMs) << "block " << n << " took " << took << " ms";
+    EXPECT_LE(over, kTickMs) << "block " << n << " took " << took << " ms";
+    longest = std::max(longest, over);
+    shortest = std::min(shortest, over);
+  }
+  const auto end = run.Dump("END.BIN");
+  ASSERT_TRUE(end.has_value()) << run.log;
+  EXPECT_EQ(Differences(*end, "goodbye"), "");
+  EXPECT_EQ(end->waitingKey, 0x3920);
+  RecordProperty("least_over_ms", std::to_string(shortest));
+  RecordProperty("most_over_ms", std::to_string(longest));
+  std::printf("each pause over what was asked, on the PC's timer: %.3f to %.3f ms\n", shortest, longest);
+  if (!HasFailure()) run.Remove();
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ std::string Config(const fs::path& drive) {
 }  // namespace
 
 bool CanRun(std::string* why) {
-  for (const char* path :
-       {QUORVANTELIS_DOSBOX, QUORVANTELIS_DOS_PROGRAM, QUORVANTELIS_DOS_HELPER, QUORVANTELIS_DOS_PROBE}) {
+  for (const char* path : {QUORVANTELIS_DOSBOX, QUORVANTELIS_DOS_PROGRAM, QUORVANTELIS_DOS_HELPER,
+                           QUORVANTELIS_DOS_PROBE, QUORVANTELIS_DOS_OLD_CPU}) {
     if (!fs::exists(path)) {
       *why = std::string("not there: ") + path;
       return false;
@@ -111,7 +111,7 @@ Run RunProgram(const std::string& script, int timeoutSeconds, const std::string&
 
 std::optional<Screen> Run::Dump(const std::string& file) const {
   const std::string bytes = ReadFile(fs::path(dir) / file);
-  if (bytes.size() != 4009) return std::nullopt;
+  if (bytes.size() != 4012) return std::nullopt;
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
   Screen screen;
   for (std::size_t i = 0; i < 2000; ++i)
@@ -121,6 +121,8 @@ std::optional<Screen> Run::Dump(const std::string& file) const {
   screen.ticks = byte(4002) | byte(4003) << 8 | byte(4004) << 16 | static_cast<std::uint32_t>(byte(4005)) << 24;
   screen.blinkMode = (byte(4006) & 0x20) != 0;
   screen.cycles = static_cast<std::uint16_t>(byte(4007) | byte(4008) << 8);
+  screen.rows = byte(4009) == 0 ? 0 : byte(4009) + 1;
+  screen.waitingKey = static_cast<std::uint16_t>(byte(4010) | byte(4011) << 8);
   return screen;
 }
 
@@ -147,6 +149,18 @@ std::vector<Blocks> Run::BlocksAtEachPause() const {
     blocks.push_back({b(0), b(1), b(2), b(3), b(4), b(5)});
   }
   return blocks;
+}
+
+// Each entry: the tick count (4 bytes), the cycles (2) and 2 of padding, at
+// the start and at the end.
+std::vector<TimedPause> Run::Times() const {
+  const std::vector<std::uint32_t> words = Words32("TIMES.BIN");
+  std::vector<TimedPause> times;
+  for (std::size_t i = 0; i + 4 <= words.size(); i += 4) {
+    times.push_back({TimerMs(words[i], static_cast<std::uint16_t>(words[i + 1])),
+                     TimerMs(words[i + 2], static_cast<std::uint16_t>(words[i + 3]))});
+  }
+  return times;
 }
 
 std::vector<std::uint16_t> Run::Calls() const {

@@ -11,20 +11,31 @@
 
 namespace dos {
 
+// The PC's timer, in milliseconds from midnight.
+inline double TimerMs(std::uint32_t ticks, std::uint16_t cycles) { return (ticks * 65536.0 + cycles) / 1193.182; }
+
 // The text screen as the helper wrote it: cells, cursor, the tick count.
 struct Screen {
   std::vector<std::uint16_t> words;  // 80 x 25: the code, then the attribute
   int column = 0;                    // the cursor, from 1
   int row = 0;
-  std::uint32_t ticks = 0;   // the BIOS's count, 18.2 a second
-  bool blinkMode = false;    // attribute bit 7 blinks, rather than brightening the background
-  std::uint16_t cycles = 0;  // the timer chip's 1.193182 MHz cycles into the tick
+  std::uint32_t ticks = 0;            // the BIOS's count, 18.2 a second
+  bool blinkMode = false;             // attribute bit 7 blinks, rather than brightening the background
+  std::uint16_t cycles = 0;           // the timer chip's 1.193182 MHz cycles into the tick
+  int rows = 0;                       // as the BIOS says (40:84, rows less one); 0: it does not say
+  std::uint16_t waitingKey = 0xFFFF;  // first in the BIOS's keyboard buffer; FFFF: none
 
   // On the PC's timer, in milliseconds from some time before.
-  double Ms() const { return (ticks * 65536.0 + cycles) / 1193.182; }
+  double Ms() const { return TimerMs(ticks, cycles); }
 
   std::uint8_t Code(int c, int r) const { return static_cast<std::uint8_t>(words[(r - 1) * 80 + c - 1]); }
   std::uint8_t Attribute(int c, int r) const { return static_cast<std::uint8_t>(words[(r - 1) * 80 + c - 1] >> 8); }
+};
+
+// A pause on the PC's timer: at the program's word before it, and at the key
+// test after the block's erase.
+struct TimedPause {
+  double startMs, endMs;
 };
 
 // Where the full blocks stood at one pause (see the helper's "blocks").
@@ -47,6 +58,7 @@ struct Run {
   // How many calls of each kind the helper saw: load, take, test, pause, exit, bell.
   std::vector<std::uint16_t> Calls() const;
   std::vector<Blocks> BlocksAtEachPause() const;
+  std::vector<TimedPause> Times() const;
   // When the file was last written, on the host's real clock, in ms.
   double WrittenAtMs(const std::string& file) const;
   void Remove() const;                                                // the run's directory and all in it

@@ -1,9 +1,12 @@
 // QHELP.COM, the tests' resident helper: loaded before the program with a
 // script, it stays in memory and acts on the program's own BIOS calls. At the
-// Nth key take, key test or pause (or at the exit) it can write the text
-// screen, the cursor and the PC's timer to a file, type a key, give Ctrl-Break
-// as the BIOS does it, or skip a pause, moving the tick count on by as much.
-// Every pause's length is written to PAUSES.BIN at the exit.
+// Nth key take, key test or pause (the program's word before each wait on
+// the timer, int 15h AX=90C0h; or at the exit) it can write the text screen,
+// the cursor and the PC's timer to a file, type a key, give Ctrl-Break as the
+// BIOS does it, or skip a pause, moving the tick count on by more than as
+// much. Every pause's length is written to PAUSES.BIN at the exit, and
+// TIMES.BIN holds the PC's timer at each pause's word and at the key test
+// after it.
 //
 // A script line: EVENT COUNT ACTION [ARGUMENT]
 //   EVENT   take, test, pause or exit (its count is ignored), or load (at once)
@@ -14,13 +17,18 @@
 //           | mode MODE (hex: the BIOS video mode, at load)
 //           | blink 0 or 1 (attribute bit 7 as a bright background, or blink)
 //           | blocks (where the full blocks are, written to BLOCKS.BIN at the exit)
-//           | refuse (a pause: as a BIOS without the wait does, carry set)
+//           | refuse (a pause: as a BIOS without the hook does, carry set)
+//           | lines50 (at load: the VGA's 8 x 8 font, 50 rows)
+//           | midnight TICKS (hex: the tick count set that many before
+//             midnight, and from then on taken back to 0 there, as a PC's
+//             BIOS does and dosbox 0.74's does not)
 //           | nofpu (at load: the equipment list shows no maths coprocessor)
-//           | breakon (at load: as DOS with BREAK=ON, each DOS call takes a
-//             waiting Ctrl-C to int 23h, while the program's own is there)
+//           | breakon (at load: as DOS with BREAK=ON, each DOS call but the
+//             exit takes a waiting Ctrl-C, echoes "^C" and calls int 23h)
 // At the exit it also writes VECTORS.BIN: the int 1Bh vector at its load and
 // at the exit, then the same of int 23h; and CALLS.BIN: how many calls of
-// each kind it saw (16-bit counts: load, take, test, pause, exit, bell).
+// each kind it saw (16-bit counts: load, take, test, pause, exit, bell), and
+// how many Ctrl-C DOS's own int 23h was given with BREAK=ON.
 #include <stdint.h>
 
 #include "console/dos/bios.h"
@@ -31,7 +39,22 @@ namespace {
 
 using namespace console::dos;
 
-enum class Do : uint8_t { Dump, Key, Break, Skip, Paint, Mode, Blink, Blocks, Refuse, NoCoprocessor, Fill, BreakOn };
+enum class Do : uint8_t {
+  Dump,
+  Key,
+  Break,
+  Skip,
+  Paint,
+  Mode,
+  Blink,
+  Blocks,
+  Refuse,
+  NoCoprocessor,
+  Fill,
+  BreakOn,
+  Lines50,
+  Midnight
+};
 
 struct Action {
   uint8_t kind;
@@ -47,10 +70,19 @@ constexpr uint8_t kLoad = 0;  // before kTake
 
 Action gActions[kMostActions];
 int gActionCount = 0;
-uint16_t gSeen[6];              // calls of each kind so far
+uint16_t gSeen[7];              // calls of each kind so far, and the Ctrl-C given to DOS's int 23h
 uint32_t gPauses[kMostPauses];  // the microseconds asked, pause by pause
 uint16_t gPauseCount = 0;
 FarPointer gVectors[4];  // int 1Bh at the load and at the exit, then int 23h
+
+// The PC's timer at a pause's word and at the first key test after it.
+struct Timed {
+  TimerReading start, end;
+} __attribute__((packed));
+constexpr int kMostTimed = 300;
+Timed gTimed[kMostTimed];
+uint16_t gTimedCount = 0;
+bool gTimingPause = false;
 
 // Where the full blocks (219) stand on the screen: the columns and rows
 // they span (from 1), how many there are, the attribute of the first.
@@ -95,6 +127,8 @@ void GiveBreak() {
 
 uint32_t Ticks() { return uint32_t{Peek16(0x40, 0x6E)} << 16 | Peek16(0x40, 0x6C); }
 
+constexpr uint32_t kTicksPerDay = 0x1800B0;
+
 void SetTicks(uint32_t ticks) {
   Poke16(0x40, 0x6C, static_cast<uint16_t>(ticks));
   Poke16(0x40, 0x6E, static_cast<uint16_t>(ticks >> 16));
@@ -102,7 +136,8 @@ void SetTicks(uint32_t ticks) {
 
 // The 4000 bytes of the text screen, the cursor's column and row (from 0),
 // the tick count, the BIOS's copy of the mode control register (bit 5:
-// attribute bit 7 blinks) and the timer chip's cycles into the tick.
+// attribute bit 7 blinks), the timer chip's cycles into the tick, the BIOS's
+// rows less one and the key waiting first in the BIOS's buffer (FFFF: none).
 struct Dump {
   uint16_t cells[80 * 25];
   uint8_t column;
@@ -110,6 +145,8 @@ struct Dump {
   uint32_t ticks;
   uint8_t modeControl;
   uint16_t cycles;
+  uint8_t rowsLessOne;
+  uint16_t waitingKey;
 } __attribute__((packed));
 
 void SetBlink(uint8_t on) {
@@ -128,6 +165,9 @@ void WriteDump(const char* file) {
   gDump.ticks = timer.ticks;
   gDump.cycles = timer.cycles;
   gDump.modeControl = static_cast<uint8_t>(Peek16(0x40, 0x65));
+  gDump.rowsLessOne = static_cast<uint8_t>(Peek16(0x40, 0x84));
+  const uint16_t head = Peek16(0x40, 0x1A);
+  gDump.waitingKey = head == Peek16(0x40, 0x1C) ? 0xFFFF : Peek16(0x40, head);
   WriteWholeFile(file, &gDump, sizeof gDump);
 }
 
@@ -161,11 +201,27 @@ void Fill(uint16_t word) {
   for (uint16_t i = 0; i < 80 * 25; ++i) Poke16(kTextScreen, static_cast<uint16_t>(i * 2), word);
 }
 
-// Skips a pause of micros: the tick count moves on by at least as much.
+// Sets the tick count, past midnight as the BIOS does: from 0 again, with
+// its flag set.
+void SetTicksOfDay(uint32_t ticks) {
+  if (ticks >= kTicksPerDay) {
+    ticks -= kTicksPerDay;
+    Poke16(0x40, 0x70, static_cast<uint16_t>(Peek16(0x40, 0x70) | 1));
+  }
+  SetTicks(ticks);
+}
+
+// Skips a pause of micros: the tick count moves on by one tick more than the
+// pause, since the chip's count within the tick may be anything after it.
 void Skip(uint32_t micros) {
-  constexpr uint32_t kTickNanos = 54'925'439;
-  const uint32_t ticks = (micros * 1000u + (kTickNanos - 1)) / kTickNanos;
-  SetTicks(Ticks() + ticks);
+  constexpr uint32_t kTickMicros = 54'925;
+  SetTicksOfDay(Ticks() + micros / kTickMicros + 2);
+}
+
+// The 8 x 8 font of the VGA in mode 3: 50 rows (int 10h AX=1112h).
+void Lines50() {
+  uint16_t ax = 0x1112, bx = 0;
+  asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "ecx", "edx", "esi", "edi", "cc", "memory");
 }
 
 // ---------------------------------------------------------------- the script
@@ -212,8 +268,8 @@ uint16_t Number(const char* text, int base) {
 
 void Parse(const char* text, int size) {
   static const char* const kKinds[] = {"load", "take", "test", "pause", "exit"};
-  static const char* const kWhat[] = {"dump",  "key",    "break",  "skip",  "paint", "mode",
-                                      "blink", "blocks", "refuse", "nofpu", "fill",  "breakon"};
+  static const char* const kWhat[] = {"dump",   "key",    "break", "skip", "paint",   "mode",    "blink",
+                                      "blocks", "refuse", "nofpu", "fill", "breakon", "lines50", "midnight"};
   Reader in{text, text + size};
   while (in.at < in.end && gActionCount < kMostActions) {
     char kind[13], count[13], what[13], argument[13] = "";
@@ -223,7 +279,7 @@ void Parse(const char* text, int size) {
       bool known = false, done = false;
       for (uint8_t k = 0; k < 5; ++k)
         if (Same(kind, kKinds[k])) a.kind = k, known = true;
-      for (uint8_t w = 0; w < 12; ++w)
+      for (uint8_t w = 0; w < sizeof kWhat / sizeof kWhat[0]; ++w)
         if (Same(what, kWhat[w])) a.what = static_cast<Do>(w), done = true;
       a.count = Same(count, "*") ? 0 : Number(count, 10);
       a.word = Number(argument, 16);
@@ -246,6 +302,11 @@ uint8_t Run(const Action& a, uint32_t cx, uint32_t dx) {
     case Do::Blocks: NoteBlocks(); break;
     case Do::NoCoprocessor: gHelperNoCoprocessor = 1; break;
     case Do::BreakOn: gHelperBreakOn = 1; break;
+    case Do::Lines50: Lines50(); break;
+    case Do::Midnight:
+      SetTicks(kTicksPerDay - a.word);
+      gHelperWrapsMidnight = 1;
+      break;
     case Do::Skip: Skip((cx & 0xFFFF) << 16 | (dx & 0xFFFF)); return kReturnDone;
     case Do::Refuse: return kReturnRefused;
   }
@@ -257,6 +318,13 @@ uint8_t Run(const Action& a, uint32_t cx, uint32_t dx) {
 extern "C" uint8_t HelperEvent(uint32_t kind, uint32_t, uint32_t cx, uint32_t dx) {
   const uint16_t n = ++gSeen[kind];
   if (kind == kPause && gPauseCount < kMostPauses) gPauses[gPauseCount++] = (cx & 0xFFFF) << 16 | (dx & 0xFFFF);
+  if (kind == kPause && gTimedCount < kMostTimed) {
+    gTimed[gTimedCount].start = ReadTimer();
+    gTimingPause = true;
+  } else if (kind == kTest && gTimingPause) {
+    gTimed[gTimedCount++].end = ReadTimer();
+    gTimingPause = false;
+  }
   uint8_t after = kCallTheBios;
   for (int i = 0; i < gActionCount; ++i) {
     const Action& a = gActions[i];
@@ -270,7 +338,9 @@ extern "C" uint8_t HelperEvent(uint32_t kind, uint32_t, uint32_t cx, uint32_t dx
     gVectors[1] = DosVector(0x1B);
     gVectors[3] = DosVector(0x23);
     WriteWholeFile("VECTORS.BIN", gVectors, sizeof gVectors);
+    gSeen[6] = gHelperBreaksToDos;
     WriteWholeFile("CALLS.BIN", gSeen, sizeof gSeen);
+    WriteWholeFile("TIMES.BIN", gTimed, static_cast<uint16_t>(gTimedCount * sizeof(Timed)));
     if (gBlockCount > 0) WriteWholeFile("BLOCKS.BIN", gBlocks, static_cast<uint16_t>(gBlockCount * sizeof(Blocks)));
   }
   return kind == kPause ? after : uint8_t{kCallTheBios};
@@ -299,11 +369,13 @@ int main() {
   gOld11 = DosVector(0x11);
   gOld15 = DosVector(0x15);
   gOld16 = DosVector(0x16);
+  gOld1C = DosVector(0x1C);
   gOld21 = DosVector(0x21);
   DosSetVector(0x10, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt10)), cs});
   DosSetVector(0x11, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt11)), cs});
   DosSetVector(0x15, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt15)), cs});
   DosSetVector(0x16, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt16)), cs});
+  DosSetVector(0x1C, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt1C)), cs});
   DosSetVector(0x21, {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&HelperInt21)), cs});
   // Stay resident: the PSP, the image and its .bss (with the hooks' stack).
   const auto paragraphs = static_cast<uint16_t>((reinterpret_cast<uint32_t>(__bss_end) + 15) >> 4);

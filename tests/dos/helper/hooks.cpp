@@ -1,4 +1,4 @@
-// The helper's hooks on int 10h, 11h, 15h, 16h and 21h. -m16 code calls with 32-bit
+// The helper's hooks on int 10h, 11h, 15h, 16h, 1Ch and 21h. -m16 code calls with 32-bit
 // addresses and expects SS = DS = ES, so each hook is a small stub: the calls
 // the helper watches run HelperEvent on the helper's own stack and segments,
 // with interrupts on; every other call goes straight on to the old handler
@@ -15,6 +15,11 @@ console::dos::FarPointer gOld15;
 console::dos::FarPointer gOld16;
 console::dos::FarPointer gOld21;
 uint8_t gHelperKind;
+uint8_t gHelperBusy;
+uint8_t gHelperStarted;
+uint8_t gHelperWrapsMidnight;
+console::dos::FarPointer gOld1C;
+uint8_t gHelperBreaksToDos;
 uint8_t gHelperHandled;
 uint16_t gCallerSs;
 uint32_t gCallerEsp;
@@ -40,6 +45,7 @@ HelperRunEvent:
   movw %bx, %es
   movw %bx, %ss
   movl $gHelperStackTop, %esp
+  movb $1, gHelperBusy
   sti
   pushl %edx
   pushl %ecx
@@ -50,6 +56,7 @@ HelperRunEvent:
   addl $16, %esp
   movb %al, gHelperHandled
   cli
+  movb $0, gHelperBusy
   movw %cs:gCallerSs, %ss
   movl %cs:gCallerEsp, %esp
   popw %es
@@ -85,7 +92,7 @@ HelperInt16:
 
   .globl HelperInt15
 HelperInt15:
-  cmpb $0x86, %ah
+  cmpw $0x90C0, %ax
   je 1f
   ljmp *%cs:gOld15
 1:
@@ -105,8 +112,35 @@ HelperInt15:
 3:
   ljmp *%cs:gOld15
 
+# After the BIOS's count of a tick (int 8 calls int 1Ch): the count taken
+# back to 0 at midnight (1800B0h ticks) with the BIOS's flag set, as a PC's
+# BIOS does and dosbox 0.74's does not.
+  .globl HelperInt1C
+HelperInt1C:
+  cmpb $0, %cs:gHelperWrapsMidnight
+  je 1f
+  pushw %ds
+  pushw %ax
+  movw $0x40, %ax
+  movw %ax, %ds
+  cmpw $0x18, 0x6E
+  jb 2f
+  ja 3f
+  cmpw $0xB0, 0x6C
+  jb 2f
+3:
+  subw $0xB0, 0x6C
+  sbbw $0x18, 0x6E
+  orb $1, 0x70
+2:
+  popw %ax
+  popw %ds
+1:
+  ljmp *%cs:gOld1C
+
   .globl HelperInt11
 HelperInt11:
+  movb $1, %cs:gHelperStarted
   cmpb $0, %cs:gHelperNoCoprocessor
   jne 1f
   ljmp *%cs:gOld11
@@ -120,6 +154,12 @@ HelperInt11:
 HelperInt21:
   cmpb $0, %cs:gHelperBreakOn
   je 1f
+  cmpb $0, %cs:gHelperBusy
+  jne 1f
+  cmpb $0, %cs:gHelperStarted
+  je 1f
+  cmpb $0x4C, %ah
+  je 1f
   callw HelperBreakCheck
 1:
   cmpb $0x4C, %ah
@@ -129,13 +169,33 @@ HelperInt21:
 1:
   ljmp *%cs:gOld21
 
-# What DOS does at a call with BREAK=ON: a Ctrl-C waiting (character 3) is
-# taken and int 23h called. Only while the program's own int 23h is there,
-# since DOS's default one would end the program; every register and flag kept.
+# What DOS does at a call with BREAK=ON, from the program's start (its first
+# call of int 11h) on, the helper's own calls and the exit call left out: a
+# Ctrl-C waiting (character 3) is taken, "^C" and a line end echoed, and int
+# 23h called. DOS's own int 23h, there before the program watches the key
+# and after, would end the program: that is counted instead
+# (gHelperBreaksToDos), and the key left, so that the run goes on to show
+# it. Every register and flag kept.
 HelperBreakCheck:
   pushfw
   pushw %ax
   pushw %ds
+  movb $0x01, %ah
+  int $0x16
+  jz 2f
+  cmpb $3, %al
+  jne 2f
+  pushw %bx
+  movw $0x0E5E, %ax
+  xorw %bx, %bx
+  int $0x10
+  movw $0x0E43, %ax
+  int $0x10
+  movw $0x0E0D, %ax
+  int $0x10
+  movw $0x0E0A, %ax
+  int $0x10
+  popw %bx
   xorw %ax, %ax
   movw %ax, %ds
   movw 0x8C, %ax
@@ -143,13 +203,10 @@ HelperBreakCheck:
   jne 1f
   movw 0x8E, %ax
   cmpw %cs:gHelperDos23+2, %ax
-  je 2f
+  jne 1f
+  incb %cs:gHelperBreaksToDos
+  jmp 2f
 1:
-  movb $0x01, %ah
-  int $0x16
-  jz 2f
-  cmpb $3, %al
-  jne 2f
   xorb %ah, %ah
   int $0x16
   int $0x23
