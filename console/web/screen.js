@@ -14,8 +14,7 @@
 //   blinkHidden  the blink's phase: blinking glyphs do not show
 //   canvas, cellWidth, cellHeight   where it is drawn, a cell's size in device pixels
 //   present(...) what the program shows (console/web/page_screen.cpp); gives
-//                {changed, blocks, bells}: the cells whose look changed, those
-//                of them now a full block, the bells to ring
+//                {blocks, bells}: the cells it made a full block, the bells to ring
 window.pcScreen = (() => {
   'use strict';
   const kColumns = 80, kRows = 25;
@@ -155,6 +154,15 @@ window.pcScreen = (() => {
   }
 
 
+  // What present() has changed and not yet drawn, and the cell the cursor was drawn in.
+  const dirty = { from: kColumns * kRows, to: 0, queued: false, cursorAt: 0 };
+  function drawDirty() {
+    drawChanged(dirty.from, dirty.to);
+    const now = (cursor.row - 1) * kColumns + cursor.column - 1;
+    for (const i of [dirty.cursorAt, now]) drawChanged(i, i + 1);
+    Object.assign(dirty, { from: kColumns * kRows, to: 0, queued: false, cursorAt: now });
+  }
+
   // The largest cells that fit the window, twice as high as wide, in whole
   // device pixels; the screen in the middle, black around it.
   function fit() {
@@ -174,9 +182,8 @@ window.pcScreen = (() => {
       context.font = `100px ${kFont}`;
       const advance = context.measureText('M').width / 100 || 0.6;
       fontPx = Math.max(1, Math.floor(Math.min(height * 0.85, width / advance)));
-      // Black all over, as blank cells in the start's colours are: only the rest is drawn.
-      context.fillStyle = kColours[0];
-      context.fillRect(0, 0, canvas.width, canvas.height);
+      // A canvas without alpha starts black all over, as blank cells in the
+      // start's colours are: only the rest is drawn.
       drawn.fill(32 | (7 << 8));
     }
     // A quarter pixel past the whole one: where the browser rounds the box
@@ -188,6 +195,7 @@ window.pcScreen = (() => {
     context.textAlign = 'center';
     context.textBaseline = 'middle';
     drawChanged();
+    dirty.cursorAt = (cursor.row - 1) * kColumns + cursor.column - 1;
   }
   window.addEventListener('resize', fit);
   fit();
@@ -219,7 +227,11 @@ window.pcScreen = (() => {
       Object.assign(cursor, { column: 1, row: 1 });
       blinkHidden = false;
       drawChanged();
+      dirty.cursorAt = 0;
     },
+    // The cells are taken at once; they are drawn once the program gives
+    // the browser its turn (at its next wait), before any frame shows: a
+    // burst of statements (the title's 720) is drawn as its last state.
     present(cells, from, characters, column, row, hidden, bells) {
       let blocks = 0;
       const to = from + cells.length / 2;
@@ -230,18 +242,19 @@ window.pcScreen = (() => {
         attrs[i] = cells[2 * (i - from) + 1];
         chars[i] = characters[code];
       }
-      const was = (cursor.row - 1) * kColumns + cursor.column - 1;
       Object.assign(cursor, { column, row });
-      const now = (row - 1) * kColumns + column - 1;
-      let changed = 0;
       if (hidden !== blinkHidden) {
         blinkHidden = hidden;
-        changed = drawChanged();
-      } else {
-        changed = drawChanged(from, to);
-        for (const i of [was, now]) if (i < from || i >= to) changed += drawChanged(i, i + 1);
+        Object.assign(dirty, { from: 0, to: kColumns * kRows });
+      } else if (from < to) {
+        Object.assign(dirty, { from: Math.min(dirty.from, from), to: Math.max(dirty.to, to) });
       }
-      return { changed, blocks, bells };
+      if (!dirty.queued) {
+        dirty.queued = true;
+        queueMicrotask(drawDirty);
+      }
+      return { blocks, bells };
     },
+
   };
 })();
