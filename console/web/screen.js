@@ -136,7 +136,6 @@ window.pcScreen = (() => {
 
   // Draws the cells from `from` to `to` whose look changed, or every cell.
   function drawChanged(from = 0, to = kColumns * kRows) {
-    let changed = 0;
     for (let i = from; i < to;) {
       const state = stateOf(i);
       if (state === drawn[i]) { i++; continue; }
@@ -147,12 +146,9 @@ window.pcScreen = (() => {
       }
       drawCells(i, end - i);
       for (let j = i; j < end; j++) drawn[j] = state;
-      changed += end - i;
       i = end;
     }
-    return changed;
   }
-
 
   // What present() has changed and not yet drawn, and the cell the cursor was drawn in.
   const dirty = { from: kColumns * kRows, to: 0, queued: false, cursorAt: 0 };
@@ -255,6 +251,5 @@ window.pcScreen = (() => {
       }
       return { blocks, bells };
     },
-
   };
 })();
