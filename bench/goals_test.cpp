@@ -8,14 +8,10 @@
 
 namespace {
 
-// The title screen's goal of 3600 bytes is out of reach (see
-// docs/performance.md): it is held at what it takes today.
-constexpr double kTitleBytesToday = 3771;
-
 TEST(BenchGoals, ScreensAndBlocksStayWithinTheirBytes) {
   const bench::SimFigures figures = bench::MeasureOnSim(10'000);
   ASSERT_EQ(figures.blocks, 10'000);
-  EXPECT_LE(figures.title.bytes, kTitleBytesToday);
+  EXPECT_LE(figures.title.bytes, bench::kTitleBytesGoal);
   EXPECT_LE(figures.prompt.bytes, 40);
   EXPECT_LE(figures.goodbye.bytes, 70);
   EXPECT_LE(figures.block.bytes, 110) << "draw and erase, the mean of 10,000 blocks";

@@ -42,6 +42,26 @@ bool TitleScreen(PtyChild& child, PtyFigures& figures) {
   return true;
 }
 
+// Ours asks the terminal how it draws before the title: each question a
+// write call that asks for a cursor position report, then one that blanks
+// what they wrote and puts the cursor back (ESC 8). Counted apart.
+void StartQuestions(const PtyChild& child, PtyFigures& figures) {
+  const std::string& out = child.Output();
+  const std::size_t restored = out.find(
+      "\x1b"
+      "8");
+  std::size_t bytes = 0, writes = 0;
+  if (restored != std::string::npos) {
+    bytes = restored + 2;
+    writes = 1;
+    for (std::size_t at = 0; (at = out.find("\x1b[6n", at)) < bytes; at += 4) ++writes;
+  }
+  figures.questionBytes = static_cast<double>(bytes);
+  figures.questionWrites = static_cast<double>(writes);
+  figures.titleBytes -= figures.questionBytes;
+  figures.titleWrites -= figures.questionWrites;
+}
+
 void Ended(PtyChild& child, PtyFigures& figures, int timeoutMs) {
   const PtyChild::Ended ended = child.Wait(timeoutMs);
   if (ended.status != 0) Problem(figures, "exit status " + std::to_string(ended.status));
@@ -61,6 +81,7 @@ void PeakMemory(PtyChild& child, PtyFigures& figures) {
 void OursRun(const Programs& programs, const PtyPlan& plan, PtyFigures& figures) {
   PtyChild child({programs.ours}, Env(programs), true);
   if (!TitleScreen(child, figures)) return;
+  StartQuestions(child, figures);
   if (plan.waitMs > 0) KeyWait(child, plan.waitMs, figures);
   child.Send("xq");
   // The block is drawn, and its pause of 2500 ms runs.
@@ -176,10 +197,10 @@ void FirstBytes(const Programs& programs, const std::vector<std::vector<std::str
 // Copies into to what from measured.
 void Merge(PtyFigures& to, const PtyFigures& from) {
   for (double PtyFigures::*figure :
-       {&PtyFigures::titleBytes, &PtyFigures::titleWrites, &PtyFigures::promptBytes, &PtyFigures::goodbyeBytes,
-        &PtyFigures::blockBytes, &PtyFigures::blockWrites, &PtyFigures::blockCpuUs, &PtyFigures::blockUserUs,
-        &PtyFigures::blockSysUs, &PtyFigures::pauseCpuPercent, &PtyFigures::keyWaitCpuPercent,
-        &PtyFigures::peakRssKiB}) {
+       {&PtyFigures::titleBytes, &PtyFigures::titleWrites, &PtyFigures::questionBytes, &PtyFigures::questionWrites,
+        &PtyFigures::promptBytes, &PtyFigures::goodbyeBytes, &PtyFigures::blockBytes, &PtyFigures::blockWrites,
+        &PtyFigures::blockCpuUs, &PtyFigures::blockUserUs, &PtyFigures::blockSysUs, &PtyFigures::pauseCpuPercent,
+        &PtyFigures::keyWaitCpuPercent, &PtyFigures::peakRssKiB}) {
     if (from.*figure >= 0) to.*figure = from.*figure;
   }
   for (std::vector<double> PtyFigures::*list :

@@ -18,8 +18,10 @@ struct Programs {
 
 // One program's figures; negative where not measured.
 struct PtyFigures {
-  double titleBytes = -1;
+  double titleBytes = -1;  // the title screen's own, the start's questions not counted
   double titleWrites = -1;
+  double questionBytes = -1;  // ours: the start's questions to the terminal, before the title
+  double questionWrites = -1;
   double promptBytes = -1;
   double goodbyeBytes = -1;
   double blockBytes = -1;  // draw and erase, the mean over the blocks

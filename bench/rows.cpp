@@ -58,7 +58,8 @@ std::vector<Row> Rows(const SimFigures& sim, const RendererCost& renderer, const
   {
     Row title = Side("title screen", "bytes", 0, pty, [](const PtyFigures& f) { return Or(f.titleBytes); });
     title.ours = sim.title.bytes;
-    rows.push_back(Goal(title, "≤ 3600, < peer", title.ours <= 3600 && title.ours < title.BetterPeer()));
+    rows.push_back(Goal(title, "≤ " + std::to_string(kTitleBytesGoal) + ", < peer",
+                        title.ours <= kTitleBytesGoal && title.ours < title.BetterPeer()));
     Row prompt = Side("stop prompt", "bytes", 0, pty, [](const PtyFigures& f) { return Or(f.promptBytes); });
     prompt.ours = sim.prompt.bytes;
     rows.push_back(Goal(prompt, "≤ 40", prompt.ours <= 40));
@@ -120,9 +121,18 @@ std::vector<std::string> Notes(const SimFigures& sim, const PtyResults& pty) {
   std::vector<std::string> notes;
   // Our bytes are taken from the simulated terminal; the real program and the
   // probe on a real terminal must show the same.
+  // The start's questions come before the title, and go to every terminal.
+  if (pty.ours.questionBytes >= 0) {
+    notes.push_back("ours: before the title, the start's questions to the terminal (not answered here) took " +
+                    std::to_string(static_cast<long>(pty.ours.questionBytes)) + " bytes in " +
+                    std::to_string(static_cast<long>(pty.ours.questionWrites)) +
+                    " write calls, counted apart from the title's");
+  }
   if (pty.ours.titleBytes != sim.title.bytes || pty.ours.titleWrites != sim.title.writes) {
-    notes.push_back("ours: the title screen in the pseudo-terminal took " + std::to_string(pty.ours.titleBytes) +
-                    " bytes in " + std::to_string(pty.ours.titleWrites) + " write calls, not as on the simulated one");
+    notes.push_back("ours: the title screen in the pseudo-terminal took " +
+                    std::to_string(static_cast<long>(pty.ours.titleBytes)) + " bytes in " +
+                    std::to_string(static_cast<long>(pty.ours.titleWrites)) +
+                    " write calls, not as on the simulated one");
   }
   if (pty.ours.blockBytes != sim.block.bytes || pty.ours.blockWrites != sim.block.writes) {
     notes.push_back("ours: the blocks in the pseudo-terminal took " + std::to_string(pty.ours.blockBytes) +

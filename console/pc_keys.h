@@ -9,11 +9,13 @@
 
 namespace console {
 
+// clang-format off
 enum class NamedKey : std::uint8_t {
   Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
   Centre,  // the keypad's 5 with Num Lock off
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
 };
+// clang-format on
 
 struct HeldModifiers {
   bool shift = false;

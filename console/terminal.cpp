@@ -159,19 +159,19 @@ class Terminal final : public VtTerminal {
       DrainWakes();
       if (gSignals.interrupt) return Wake::Interrupt;
       if (TakeRepaint()) return Wake::Repaint;
+      // One wait, to the deadline, also while replies are owed: the end of
+      // their time needs no wake of its own (what the terminal sends is
+      // judged when it comes), and a lone Esc held as a reply's start is let
+      // go by PumpLate after the key gap.
       int timeout = -1;
       if (deadline != kForever) {
         const Nanos left = deadline - Now();
         if (left <= 0) return Wake::Deadline;
         timeout = static_cast<int>((left + 999'999) / 1'000'000);
       }
-      const bool filtering = Filtering();
-      // While replies are owed, the wait looks up now and then: the time
-      // for them runs out, and a lone Esc held as a reply's start is a key.
-      if (filtering && (timeout < 0 || timeout > kLatePumpMs)) timeout = kLatePumpMs;
       const int fds[] = {tty_, wakeRead_};
       if ((WaitReadable(fds, timeout) & 1u) == 0) continue;
-      if (!filtering) return Wake::Input;
+      if (!Filtering()) return Wake::Input;
       PumpLate(0);
     }
   }
@@ -215,7 +215,8 @@ class Terminal final : public VtTerminal {
     early_ += late_->TakeKeys();
   }
 
-  // How long replies owed are looked for, and how often the wait looks up.
+  // How long replies owed are looked for, and how long a read waits at most
+  // for a byte between two looks at that time.
   static constexpr Nanos kLateReplies = 10'000'000'000;
   static constexpr int kLatePumpMs = 100;
   // As the key reader's gap: the rest of a key's sequence comes within it.
@@ -283,10 +284,16 @@ Platform& OpenPlatform() {
   if (probe.draws != TerminalDraws::kUtf8) Refuse(RefusalOf(probe.draws));
   terminal.KeysReadEarly(std::move(probe.keys), std::move(probe.scanner));
   // A window smaller than 80 x 25 waits, with a message, until it is not.
-  switch (WaitForRoom({terminal, TtySize, TtyWrite})) {
+  switch (WaitForRoom({terminal, TtySize, TtyWrite, RoomHint()})) {
     case RoomWait::kFits:
     case RoomWait::kGrown: break;
     case RoomWait::kLeft: Refuse("left before the window had room for 80 x 25");
+    case RoomWait::kInterrupted:
+      // As the interrupt key ends the game at any time: the keys typed ahead
+      // dropped, "^C" and a line end at the cursor.
+      terminal.DiscardKeys();
+      if (!TtyWrite("^C\r\n")) LoseTerminal();
+      terminal.Exit(kExitInterrupted);
     case RoomWait::kHungUp: LoseTerminal();
   }
   return terminal;

@@ -63,6 +63,13 @@ void ReplyScanner::Feed(std::string_view bytes) {
     std::size_t end = static_cast<std::size_t>(introducer);
     while (end < rest.size() && rest[end] >= 0x30 && rest[end] <= 0x3F) ++end;
     if (end == rest.size() && end < kLongestReply) break;  // more to come
+    if (end < rest.size() && (rest[end] == kEsc || static_cast<unsigned char>(rest[end]) == kCsi8)) {
+      // Another sequence starts where this one would end (Alt+[ typed just
+      // before a reply): what came before it is keys.
+      keys_.append(rest.substr(0, end));
+      at += end;
+      continue;
+    }
     const std::string_view parameters = rest.substr(static_cast<std::size_t>(introducer), end - introducer);
     const char final = end < rest.size() ? rest[end] : '\0';
     const std::size_t semicolon = parameters.find(';');

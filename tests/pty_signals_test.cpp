@@ -42,6 +42,17 @@ std::string Cells(const VtScreen& screen, int row, int columns) {
   return text;
 }
 
+// Waits until what came since mark, on a fresh screen of rows x columns,
+// shows text on row: the program has repainted (in one write, whose rest
+// the settling reads).
+bool Repainted(PtySession& pty, std::size_t mark, int rows, int columns, int row, const std::string& text) {
+  const bool shown = pty.WaitFor(
+      [&](const VtScreen&) { return Since(pty, mark, rows, columns)->RowText(row).find(text) != std::string::npos; },
+      5000);
+  pty.Settle(50);
+  return shown;
+}
+
 bool OurModes(const termios& modes) { return (modes.c_lflag & (ECHO | ICANON)) == 0; }
 
 TEST(Terminal, AResizeRepaintsTheWholeScreen) {
@@ -51,7 +62,7 @@ TEST(Terminal, AResizeRepaintsTheWholeScreen) {
   for (int r = 1; r <= 25; ++r) title.push_back(pty.Screen().RowText(r));
   const std::size_t mark = pty.Mark();
   pty.Resize(30, 100);
-  pty.Settle(300);
+  ASSERT_TRUE(Repainted(pty, mark, 30, 100, 21, "press any key to start...")) << pty.OutputSince(mark);
   // What the repaint alone draws, and what the window shows after it.
   const auto after = Since(pty, mark, 30, 100);
   for (int r = 1; r <= 25; ++r) {
@@ -69,7 +80,7 @@ TEST(Terminal, TooSmallShowsWhatFitsThenAllAgain) {
   for (int r = 1; r <= 25; ++r) full.push_back(pty.Screen().RowText(r));
   std::size_t mark = pty.Mark();
   pty.Resize(20, 60);
-  pty.Settle(300);
+  ASSERT_TRUE(Repainted(pty, mark, 20, 60, 5, "PRESENTS")) << pty.OutputSince(mark);
   auto small = Since(pty, mark, 20, 60);
   for (int r = 1; r <= 20; ++r) {
     VtScreen reference;
@@ -78,7 +89,7 @@ TEST(Terminal, TooSmallShowsWhatFitsThenAllAgain) {
   }
   mark = pty.Mark();
   pty.Resize(25, 80);
-  pty.Settle(300);
+  ASSERT_TRUE(Repainted(pty, mark, 25, 80, 21, "press any key to start...")) << pty.OutputSince(mark);
   auto whole = Since(pty, mark, 25, 80);
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(whole->RowText(r), full[r - 1]) << "row " << r;
   pty.Send("x");
@@ -98,7 +109,7 @@ TEST(Terminal, StoppedItGivesTheTerminalBackAndTakesItAgainOnContinue) {
     EXPECT_TRUE(sim::SameModes(pty.Modes(), pty.ModesBefore())) << "the shell gets its terminal as it was";
     const std::size_t mark = pty.Mark();
     pty.Signal(SIGCONT);
-    pty.Settle(300);
+    ASSERT_TRUE(Repainted(pty, mark, 25, 80, 21, "press any key to start...")) << pty.OutputSince(mark);
     EXPECT_TRUE(OurModes(pty.Modes()));
     const auto after = Since(pty, mark, 25, 80);
     EXPECT_EQ(after->RowText(21), pty.Screen().RowText(21)) << "repainted in full";

@@ -53,8 +53,9 @@ void ShowMessage(HANDLE output, WindowSize size) {
   std::snprintf(sizes, sizeof sizes, "%.*s%d x %d.", static_cast<int>(kThisOneIs.size()), kThisOneIs.data(),
                 size.columns, size.rows);
   const std::string_view lines[] = {
-      kNeedsWindow,      sizes,         kMakeItLarger, "(in a console window: Properties, Layout).",
-      kStartsWhenItFits, kEscOrQLeaves,
+      kNeedsWindow,      sizes,
+      kMakeItLarger,     "(in a console window: Properties, Layout).",
+      kStartsWhenItFits, kWaysOutOfTheWindowsConsole,
   };
   constexpr int kLines = static_cast<int>(std::size(lines));
   // When rows are short, the way out keeps the last of them.

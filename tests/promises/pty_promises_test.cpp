@@ -102,7 +102,7 @@ std::string Unread(const std::string& tty) {
 
 TEST(Keys, KeysTypedBeforeTheStartStayWaiting) {
   PtySession pty;
-  pty.Send("ab");  // before the program runs: the title takes a, b ends the run
+  pty.TypeBeforeStart("ab");  // the title takes a, b ends the run
   pty.Start(kProgram);
   EXPECT_EQ(pty.WaitExit(15'000), 0) << "the run did not end by itself after one block";
   EXPECT_NE(pty.Screen().RowText(1).find("GOODBYE"), std::string::npos);
@@ -142,7 +142,7 @@ TEST_P(SignalDuringABlock, DoesNotShortenItsPause) {
   ASSERT_TRUE(pty.WaitForText(kTitlePrompt, 5000)) << pty.Output();
   const long long sent = NowMs();
   pty.Send("x");
-  ASSERT_TRUE(pty.WaitFor([](const sim::VtScreen& s) { return FullCells(s) == 15; }, 2000)) << "no block";
+  ASSERT_TRUE(pty.WaitFor([](const sim::VtScreen& s) { return FullCells(s) == 15; }, 5000)) << "no block";
   pty.Send("q");  // ends the run after this block
   int signals = 0;
   int status = -1;

@@ -4,6 +4,7 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,7 @@ TEST_P(Probe, RefusesWhatCannotShowTheScreensAndNeverTakesRepliesAsKeys) {
   pty.AnswerQueries(false);  // answered here, as each kind of terminal would
   // Typed before the start: the title's key (or, for a refusal, keys whose
   // echo puts the cursor in column 31, to show what the questions leave).
-  const std::string typed = c.refusal != nullptr ? std::string(30, 'k') : "k";
-  pty.Send(typed);
+  pty.TypeBeforeStart(c.refusal != nullptr ? std::string(30, 'k') : "k");
   pty.Start(kProgram);
   for (std::size_t i = 0; i < c.replies.size(); ++i) {
     ASSERT_TRUE(pty.WaitFor([&](const auto&) { return Count(pty.Output(), kAsk) > i; }, 5000)) << pty.Output();
@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                          {"\x9b"
                           "1;3R\x9b?64c"},
                          "the terminal is not in UTF-8"},
+                    // Alt+[ typed just before the reply: its ESC [ is keys, the reply still a reply.
+                    Case{"EightBitAfterAltBracket", {"\x1b[\x1b[1;3R\x1b[?64;1;2c"}, "the terminal is not in UTF-8"},
                     // As xterm -cjk_width: the medium and dark shades wide, the rest narrow.
                     Case{"AmbiguousWide",
                          {kNarrowCent, "\x1b[1;11R\x1b[?62;22c"},
@@ -127,6 +129,34 @@ TEST(Probe, RepliesThatComeLateAreNeverKeys) {
     pty.Send("q");
     EXPECT_EQ(pty.WaitExit(10'000), 0);
   }
+}
+
+// How often the program has gone to sleep and been woken so far.
+long Wakes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+
+// On a terminal that answers nothing the replies are owed for a while; the
+// title's key wait sleeps through it in one wait, and a lone Esc typed then
+// is still a key.
+TEST(Probe, TheKeyWaitSleepsWhileRepliesAreOwed) {
+  PtySession pty;
+  pty.AnswerQueries(false);
+  pty.Start(kProgram);
+  ASSERT_TRUE(pty.WaitForText("press any key to start", 5000)) << pty.Output();
+  pty.Settle(100);
+  const long before = Wakes(pty.Pid());
+  ASSERT_GE(before, 0) << "no /proc/<pid>/status";
+  pty.Settle(1000);  // nothing comes
+  EXPECT_LE(Wakes(pty.Pid()) - before, 1) << "woken in its key wait with nothing to wake it";
+  pty.Send("\x1b");
+  EXPECT_TRUE(pty.WaitForText("PRESS ANY KEY TO STOP", 5000)) << "the Esc was held as a reply's start";
+  pty.Send("q");
+  EXPECT_EQ(pty.WaitExit(10'000), 0);
 }
 
 }  // namespace

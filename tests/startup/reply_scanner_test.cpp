@@ -39,6 +39,15 @@ TEST(ReplyScanner, TakesTheRepliesAndKeepsEveryOtherByte) {
        0,
        false,
        "\x1bx\x1b"},
+      // Alt+[ typed just before the reply: a new sequence ends the one held.
+      {"Alt+[ before the replies", {"\x1b[\x1b[12;3R\x1b[?64;1c"}, 3, true, "\x1b["},
+      {"Alt+[ read alone", {"\x1b[", "\x1b[12;3R", "\x1b[?64;1c"}, 3, true, "\x1b["},
+      {"a sequence cut by an 8-bit CSI",
+       {"\x1b[1\x9b"
+        "5;2R"},
+       2,
+       false,
+       "\x1b[1"},
       {"a report with one number", {"\x1b[5R"}, 0, false, "\x1b[5R"},
       {"attributes without ?", {"\x1b[1;2c"}, 0, false, "\x1b[1;2c"},
       {"UTF-8 typed", {"\xc3\xa9"}, 0, false, "\xc3\xa9"},

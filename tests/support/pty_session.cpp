@@ -67,6 +67,21 @@ void PtySession::StartAsJob(const std::string& program) {
 
 void PtySession::Send(std::string_view bytes) { pty_.Send(bytes); }
 
+void PtySession::TypeBeforeStart(std::string_view keys) {
+  const std::size_t mark = Mark();
+  pty_.Send(keys);
+  const harness::Nanos end = Deadline(5000);
+  while (OutputSince(mark).find(keys) == std::string::npos) {
+    if (harness::Now() >= end) throw std::runtime_error("the pty did not echo the keys typed before the start");
+    Pump(50);
+  }
+}
+
+int PtySession::InputWaiting() const {
+  int waiting = 0;
+  return ioctl(pty_.Slave(), FIONREAD, &waiting) == 0 ? waiting : -1;
+}
+
 void PtySession::Signal(int sig) { kill(job_ > 0 ? job_ : pty_.Pid(), sig); }
 
 void PtySession::Resize(int rows, int columns) {

@@ -34,6 +34,13 @@ class PtySession {
   void AnswerQueries(bool answer) { answer_ = answer; }
 
   void Send(std::string_view bytes);
+  // Before Start: keys typed on the pty as it stands, waited for until the
+  // line discipline has taken them, which their echo shows. A pty takes what
+  // is sent to it later, in a kernel worker of its own: the program could set
+  // its modes first, and the echo (and the cursor's move) would not come.
+  void TypeBeforeStart(std::string_view keys);
+  // Bytes waiting in the program's input, read by no one yet.
+  int InputWaiting() const;
   void Signal(int sig);
   // The window takes a new size; the kernel tells the program with SIGWINCH.
   void Resize(int rows, int columns);

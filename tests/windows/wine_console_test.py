@@ -494,7 +494,7 @@ SMALL_WINDOW_LINES = [
     "Make it larger, or its font smaller",
     "(in a console window: Properties, Layout).",
     "The game starts as soon as it fits.",
-    "Esc or q leaves.",
+    "Esc, q, Ctrl-C or Ctrl-Break leaves.",
 ]
 
 
