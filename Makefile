@@ -142,9 +142,10 @@ portability:
 	sh tests/posix/portability/check-bare-build.sh "$(CURDIR)" "$(CURDIR)/$(BARE_BUILD)"
 
 # The game in one browser page: $(WEB_BUILD)/quorvantelis.html, built with
-# emscripten around xterm.js (tools/install-web-deps fetches what it needs).
+# emscripten (tools/install-web-deps fetches it, and what the tests need).
 # web-test drives it in headless chromium (skipped where the toolchain cannot
-# be installed); web-picture takes docs/web.png; bench-web measures the page.
+# be installed); web-picture takes docs/web.png and docs/web-phone.png;
+# bench-web measures the page.
 .PHONY: web web-test web-picture bench-web
 WEB_BUILD ?= build-web
 WEB_NPM = $(WEB_BUILD)/npm
@@ -152,18 +153,20 @@ WEB_NPM = $(WEB_BUILD)/npm
 WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
 WEB_NODE = NODE_PATH=$(abspath $(WEB_NPM))/node_modules QUORVANTELIS_PAGE=$(abspath $(WEB_BUILD))/quorvantelis.html node
 web:
-	@./tools/install-web-deps $(WEB_NPM)
+	@./tools/install-web-deps
 	$(WEB_ENV) emcmake $(call configure_in,$(WEB_BUILD)) -DCMAKE_BUILD_TYPE=MinSizeRel \
-	  -DQUORVANTELIS_PLATFORM=web -DQUORVANTELIS_TESTS=OFF -DQUORVANTELIS_STATIC_CXX_RUNTIME=OFF \
-	  -DQUORVANTELIS_XTERM_DIR=$(abspath $(WEB_NPM))/node_modules/@xterm/xterm
+	  -DQUORVANTELIS_PLATFORM=web -DQUORVANTELIS_TESTS=OFF -DQUORVANTELIS_STATIC_CXX_RUNTIME=OFF
 	$(WEB_ENV) cmake --build $(WEB_BUILD)
 web-test:
 	@if ./tools/install-web-deps $(WEB_NPM); then \
 	  $(MAKE) web && $(WEB_NODE) --test tests/web/; \
 	else echo "web tests skipped: the toolchain above cannot be installed here"; fi
 web-picture: web
-	QUORVANTELIS_PICTURE=$(abspath docs/web.png) $(WEB_NODE) --test --test-name-pattern=pictured tests/web/
+	@./tools/install-web-deps $(WEB_NPM)
+	QUORVANTELIS_PICTURE=$(abspath docs/web.png) QUORVANTELIS_PHONE_PICTURE=$(abspath docs/web-phone.png) \
+	  $(WEB_NODE) --test --test-name-pattern=pictured tests/web/
 bench-web: web
+	@./tools/install-web-deps $(WEB_NPM)
 	$(WEB_NODE) tests/web/bench.js
 
 # ---------------------------------------------------------------- Windows

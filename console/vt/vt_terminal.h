@@ -1,5 +1,5 @@
-// A platform whose screen takes terminal bytes (every VT terminal, the
-// browser's terminal): the renderer turns the model into the fewest bytes,
+// A platform whose screen takes terminal bytes (the POSIX terminal, and the
+// tests' simulated one): the renderer turns the model into the fewest bytes,
 // and the key reader turns the terminal's bytes into PC keys. A back end
 // derives from it and gives it the terminal's bytes both ways.
 #pragma once

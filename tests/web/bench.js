@@ -35,11 +35,11 @@ async function timeToTitle(browser, rows) {
   await page.goto(game.pageUrl, { waitUntil: 'commit' });
   // Looked at once a frame: the first frame that can show the whole title.
   const at = await page.waitForFunction((want) => {
-    const term = window.term;
-    if (!term) return false;
-    const buffer = term.buffer.active;
+    const screen = window.pcScreen;
+    if (!screen) return false;
+    const cells = screen.cells();
     for (let y = 0; y < 25; y++) {
-      const text = buffer.getLine(y).translateToString();
+      const text = cells[y].map((c) => c.ch).join('');
       if (text !== want.shown[y] && text !== want.hidden[y]) return false;
     }
     return performance.now();
@@ -68,12 +68,22 @@ async function waitErrors(browser) {
 
 (async () => {
   const page = fs.readFileSync(game.pageUrl.slice('file://'.length));
-  const xterm = /<script type="module">\n?([\s\S]*?)<\/script>/.exec(page.toString())[1];
+  // The page's parts, as they were put in: the program with its wasm (emcc's
+  // quorvantelis.js beside the page), the screen, the runs and the shell.
+  const part = (file) => {
+    const bytes = fs.readFileSync(file);
+    return { raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length };
+  };
+  const web = path.join(game.root, 'console', 'web');
   const size = {
     raw: page.length,
     gzip: zlib.gzipSync(page, { level: 9 }).length,
-    xtermRaw: Buffer.byteLength(xterm),
-    xtermGzip: zlib.gzipSync(Buffer.from(xterm), { level: 9 }).length,
+    parts: {
+      program: part(path.join(path.dirname(game.pagePath), 'quorvantelis.js')),
+      screen: part(path.join(web, 'screen.js')),
+      host: part(path.join(web, 'host.js')),
+      shell: part(path.join(web, 'shell.html')),
+    },
   };
 
   const browser = await game.launch();
@@ -85,8 +95,10 @@ async function waitErrors(browser) {
   await browser.close();
 
   const result = { size, title: stats(loads), blinkLate: stats(errors.blink), pauseLate: stats(errors.pauses) };
-  console.log(`page                    ${kb(size.raw)} raw, ${kb(size.gzip)} gzipped ` +
-              `(xterm.js ${kb(size.xtermRaw)}, ${kb(size.xtermGzip)} gzipped)`);
+  console.log(`page                    ${kb(size.raw)} raw, ${kb(size.gzip)} gzipped`);
+  for (const [name, { raw, gzip }] of Object.entries(size.parts)) {
+    console.log(`  of that, ${name.padEnd(14)}${kb(raw)} raw, ${kb(gzip)} gzipped`);
+  }
   const line = (name, s) => console.log(`${name.padEnd(24)}median ${ms(s.median)}, p90 ${ms(s.p90)}, max ${ms(s.max)} (${s.n})`);
   line('navigation to title', result.title);
   line('blink turn late by', result.blinkLate);

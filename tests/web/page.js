@@ -1,19 +1,17 @@
 // The game's page in headless chromium, read as a person sees it: the cells
-// of the page's own xterm.js terminal (window.term), in PC colours.
+// the page's screen shows (window.pcScreen), and its pixels on a screenshot.
 'use strict';
 
 const fs = require('node:fs');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const { execFileSync } = require('node:child_process');
-const { chromium } = require('playwright');
+const { chromium, devices } = require('playwright');
 
 const root = path.resolve(__dirname, '..', '..');
 const pagePath = process.env.QUORVANTELIS_PAGE || path.join(root, 'build-web', 'quorvantelis.html');
 const pageUrl = 'file://' + pagePath;
 
-// The terminal's colour numbers (ANSI order) as the PC's: blue and red, cyan
-// and brown swap places.
-const kPcOfAnsi = [0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15];
 const kFullBlock = '\u2588';
 
 function chromiumPath() {
@@ -27,48 +25,25 @@ function launch() {
 }
 
 // A fresh page with the game started in it: the title is being drawn.
-// initScript runs in the page before anything of its own; url is the file's by default.
-async function openGame(browser, { viewport = { width: 1280, height: 720 }, initScript = null, url = pageUrl } = {}) {
-  const page = await browser.newPage({ viewport });
+// initScript runs in the page before anything of its own; url is the file's
+// by default; device is one of Playwright's (a phone: touch, no keyboard).
+async function openGame(browser, { viewport = { width: 1280, height: 720 }, initScript = null, url = pageUrl,
+  device = null } = {}) {
+  const page = device ? await (await browser.newContext({ ...devices[device] })).newPage()
+    : await browser.newPage({ viewport });
   if (initScript) await page.addInitScript(initScript);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.errors = errors;
   await page.goto(url);
-  await page.waitForFunction(() => window.term !== undefined);
+  await page.waitForFunction(() => window.pcScreen !== undefined);
   return page;
 }
 
-// Every cell as {ch, fg, bg} in PC colour numbers (null for a colour that is
-// none of the 16), and the cursor; rows and columns count from 1.
+// Every cell as {ch, fg, bg, code, blink} (the glyph as it shows, PC colour
+// numbers), and the cursor; rows and columns count from 1.
 async function readScreen(page) {
-  const raw = await page.evaluate(() => {
-    const buffer = window.term.buffer.active;
-    const cells = [];
-    for (let y = 0; y < 25; y++) {
-      const line = buffer.getLine(buffer.viewportY + y);
-      const row = [];
-      for (let x = 0; x < 80; x++) {
-        const cell = line.getCell(x);
-        row.push({
-          ch: cell.getChars() || ' ',
-          fg: cell.isFgDefault() ? -1 : cell.isFgPalette() ? cell.getFgColor() : -2,
-          bg: cell.isBgDefault() ? -1 : cell.isBgPalette() ? cell.getBgColor() : -2,
-        });
-      }
-      cells.push(row);
-    }
-    return { cells, column: buffer.cursorX + 1, row: buffer.cursorY + 1 };
-  });
-  // The page's default colours are the PC's light gray on black.
-  const pc = (ansi, fallback) => (ansi === -1 ? fallback : ansi >= 0 && ansi < 16 ? kPcOfAnsi[ansi] : null);
-  for (const row of raw.cells) {
-    for (const cell of row) {
-      cell.fg = pc(cell.fg, 7);
-      cell.bg = pc(cell.bg, 0);
-    }
-  }
-  return raw;
+  return page.evaluate(() => ({ cells: window.pcScreen.cells(), ...window.pcScreen.cursor }));
 }
 
 function rowText(screen, row) {
@@ -138,17 +113,17 @@ async function waitForExit(page, timeoutMs = 10000) {
   return page.evaluate(() => window.exitStatus);
 }
 
-// From now on, every write the game makes to the terminal, with the page's
-// clock at the call: {t, text, block} (block: it draws a full block).
+// From now on, every statement the game shows (each time the screen is
+// brought to the program's cells), with the page's clock at the call:
+// {t, block} (block: it drew a full block).
 async function logWrites(page) {
   await page.evaluate(() => {
-    const decoder = new TextDecoder();
-    const write = window.term.write.bind(window.term);
+    const present = window.pcScreen.present;
     window.writes = [];
-    window.term.write = (data, callback) => {
-      const text = typeof data === 'string' ? data : decoder.decode(data);
-      window.writes.push({ t: performance.now(), text, block: text.includes('\u2588') });
-      return write(data, callback);
+    window.pcScreen.present = (...args) => {
+      const shown = present(...args);
+      window.writes.push({ t: performance.now(), block: shown.blocks > 0 });
+      return shown;
     };
   });
 }
@@ -167,7 +142,65 @@ function blocks(log) {
   return found;
 }
 
+// A PNG as Playwright's screenshots are (8 bits a channel, RGB or RGBA, not
+// interlaced): {width, height, rgb(x, y)} with rgb as 'r,g,b'.
+function decodePng(png) {
+  let at = 8, width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at), type = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0 || ![2, 6].includes(body[9])) throw new Error('not a PNG this reads');
+      channels = body[9] === 6 ? 4 : 3;
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels, pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const left = i >= channels ? pixels[y * stride + i - channels] : 0;
+      const up = y > 0 ? pixels[(y - 1) * stride + i] : 0;
+      const upLeft = y > 0 && i >= channels ? pixels[(y - 1) * stride + i - channels] : 0;
+      const paeth = () => {
+        const p = left + up - upLeft, pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - upLeft);
+        return pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      };
+      const predictor = [0, left, up, (left + up) >> 1, filter === 4 ? paeth() : 0][filter];
+      pixels[y * stride + i] = (line[i] + predictor) & 0xFF;
+    }
+  }
+  const rgb = (x, y) => {
+    const i = (y * width + x) * channels;
+    return `${pixels[i]},${pixels[i + 1]},${pixels[i + 2]}`;
+  };
+  return { width, height, rgb };
+}
+
+// The screen's pixels as a screenshot of the window shows them, in the
+// screen's own (device) pixels: {cellWidth, cellHeight, rgb(x, y)} from its
+// top left corner.
+async function screenPixels(page) {
+  const { left, top, width, height, cellWidth, cellHeight } = await page.evaluate(() => {
+    const ratio = window.devicePixelRatio, rect = window.pcScreen.canvas.getBoundingClientRect();
+    return { left: Math.round(rect.left * ratio), top: Math.round(rect.top * ratio),
+             width: Math.round(rect.width * ratio), height: Math.round(rect.height * ratio),
+             cellWidth: window.pcScreen.cellWidth, cellHeight: window.pcScreen.cellHeight };
+  });
+  if (width !== 80 * cellWidth || height !== 25 * cellHeight) {
+    throw new Error(`a screen of ${width} x ${height} for cells of ${cellWidth} x ${cellHeight}`);
+  }
+  const picture = decodePng(await page.screenshot({ scale: 'device' }));
+  return { cellWidth, cellHeight, rgb: (x, y) => picture.rgb(left + x, top + y) };
+}
+
 module.exports = {
-  launch, openGame, readScreen, rowText, loadGolden, mismatches, blinkPhase, waitFor, waitForExit,
-  logWrites, writes, blocks, screenText, flatText, kFullBlock, pageUrl, pagePath,
+  launch, decodePng, screenPixels, openGame, readScreen, rowText, loadGolden, mismatches, blinkPhase, waitFor, waitForExit,
+  logWrites, writes, blocks, screenText, flatText, kFullBlock, pageUrl, pagePath, devices, root,
 };

@@ -85,51 +85,259 @@ describe('the title screen', { concurrency: true }, () => {
     }
   });
 
-  it("is drawn in the PC's colours on black, and pictured for the docs", { timeout: 20000 }, async () => {
-    const page = await game.openGame(browser);
-    await titleDrawn(page);
-    await page.waitForTimeout(100);  // the terminal draws at the next frames
-    // Per row: the colours its glyphs are drawn in, and their backgrounds.
-    const drawn = await page.evaluate(() => [...document.querySelectorAll('.xterm-rows > div')].map((row) => {
-      const spans = [...row.querySelectorAll('span')].filter((s) => s.textContent.trim() !== '');
-      const rgb = (text) => text.replace(/[^0-9,]/g, '');
-      return { fg: [...new Set(spans.map((s) => rgb(getComputedStyle(s).color)))].sort(),
-               bg: [...new Set(spans.map((s) => rgb(getComputedStyle(s).backgroundColor)))] };
-    }));
-    assert.equal(drawn.length, 25);
-    drawn.forEach((row, r) => {
-      const steady = new Set(), blinking = new Set();
-      title.color[r].forEach((c, i) => {
-        if (c !== '.') (title.blink[r][i] === '*' ? blinking : steady).add(kPcRgb[parseInt(c, 16)]);
-      });
-      const extra = row.fg.filter((rgb) => !steady.has(rgb) && !blinking.has(rgb));
-      assert.deepEqual(extra, [], `row ${r + 1}: colours not in the picture`);
-      for (const rgb of steady) assert.ok(row.fg.includes(rgb), `row ${r + 1}: no glyph in rgb(${rgb})`);
-      // The terminal's own black (#2e3436) would show here.
-      assert.ok(row.bg.every((rgb) => rgb === '0,0,0' || rgb === '0,0,0,0'), `row ${r + 1}: background ${row.bg}`);
+  it('is drawn as the PC draws it: solid blocks, even shades, lines that meet, its colours; pictured for the docs',
+    { timeout: 20000 }, async () => {
+      const page = await game.openGame(browser);
+      await titleDrawn(page);
+      // A screenshot with the title showing (its blinking line in view),
+      // which is also the README's picture.
+      const picture = process.env.QUORVANTELIS_PICTURE || path.join(path.dirname(game.pagePath), 'web.png');
+      let pixels = null;
+      for (let tries = 0; tries < 20 && !pixels; tries++) {
+        await game.waitFor(page, (s) => game.blinkPhase(s, title) === 'shown', 'the title shown');
+        const taken = await game.screenPixels(page);
+        const screen = await game.readScreen(page);
+        if (game.blinkPhase(screen, title) === 'shown') {
+          pixels = taken;
+          await page.screenshot({ path: picture });
+        }
+      }
+      assert.ok(pixels, 'no screenshot with the title shown');
+      const screen = await game.readScreen(page);
+      const problems = titlePixelProblems(pixels, screen);
+      assert.deepEqual(problems.slice(0, 12), [], `${problems.length} cells drawn wrong`);
+      // In the other phase the blinking line is gone from the pixels too: its
+      // cells black, the rest as they were.
+      let hidden = null;
+      for (let tries = 0; tries < 20 && !hidden; tries++) {
+        await game.waitFor(page, (s) => game.blinkPhase(s, title) === 'hidden', 'the title hidden');
+        const taken = await game.screenPixels(page);
+        if (game.blinkPhase(await game.readScreen(page), title) === 'hidden') hidden = taken;
+      }
+      assert.ok(hidden, 'no screenshot with the title hidden');
+      const { cellWidth: w, cellHeight: h } = hidden;
+      const differ = [];
+      for (let r = 0; r < 25; r++) {
+        for (let c = 0; c < 80; c++) {
+          const blinking = title.blink[r][c] === '*' && title.color[r][c] !== '.';
+          for (let y = r * h; y < (r + 1) * h; y++) {
+            for (let x = c * w; x < (c + 1) * w; x++) {
+              const want = blinking ? kPcRgb[0] : pixels.rgb(x, y);
+              if (c + 1 === screen.column && r + 1 === screen.row) continue;  // the cursor's cell
+              if (hidden.rgb(x, y) !== want) { differ.push(`(${c + 1}, ${r + 1}) at (${x}, ${y}): ${hidden.rgb(x, y)}, want ${want}`); y = Infinity; break; }
+            }
+          }
+        }
+      }
+      assert.deepEqual(differ.slice(0, 12), []);
+      assert.deepEqual(page.errors, []);
     });
-    // Every one of the 16, as the terminal draws the colour number the game
-    // sends for it (the PC's blue is the terminal's colour 4, and so on).
-    const kAnsiOfPc = [0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15];
-    const palette = await page.evaluate((ansi) => ansi.map((n) => {
-      const probe = document.createElement('span');
-      probe.className = `xterm-fg-${n} xterm-bg-${n}`;
-      document.querySelector('.xterm-rows > div').append(probe);
-      const style = getComputedStyle(probe);
-      const seen = [style.color, style.backgroundColor].map((text) => text.replace(/[^0-9,]/g, ''));
-      probe.remove();
-      return seen;
-    }), kAnsiOfPc);
-    assert.deepEqual(palette, kPcRgb.map((rgb) => [rgb, rgb]));
-    // The picture for the README, taken with the title showing.
-    const picture = process.env.QUORVANTELIS_PICTURE || path.join(path.dirname(game.pageUrl.slice(7)), 'web.png');
-    for (let tries = 0; tries < 20; tries++) {
-      await game.waitFor(page, (s) => game.blinkPhase(s, title) === 'shown', 'the title shown');
-      await page.waitForTimeout(30);
-      await page.screenshot({ path: picture });
-      if (game.blinkPhase(await game.readScreen(page), title) === 'shown') break;
+});
+
+// What is wrong with the title's pixels, cell by cell, against the golden
+// picture's glyphs and colours (on the screen in its shown phase).
+function titlePixelProblems({ cellWidth: w, cellHeight: h, rgb }, screen) {
+  const problems = [];
+  const cellPixels = (c, r) => {
+    const seen = [];
+    for (let y = r * h; y < (r + 1) * h; y++) for (let x = c * w; x < (c + 1) * w; x++) seen.push(rgb(x, y));
+    return seen;
+  };
+  const isLine = (code) => code >= 179 && code <= 218;
+  // Shades: the share of dots in the glyph's colour, as the PC's patterns have them.
+  const kShadeShare = { 176: 1 / 4, 177: 1 / 2, 178: 3 / 4 };
+  for (let r = 0; r < 25; r++) {
+    for (let c = 0; c < 80; c++) {
+      const at = `(${c + 1}, ${r + 1})`;
+      const colour = title.color[r][c];
+      const cell = screen.cells[r][c];
+      const seen = cellPixels(c, r);
+      const counts = new Map();
+      for (const p of seen) counts.set(p, (counts.get(p) || 0) + 1);
+      const cursorHere = c + 1 === screen.column && r + 1 === screen.row;
+      if (colour === '.') {
+        if (!cursorHere && (counts.size !== 1 || !counts.has(kPcRgb[0]))) problems.push(`${at}: blank, but ${[...counts.keys()]}`);
+        continue;
+      }
+      const fg = kPcRgb[parseInt(colour, 16)], bg = kPcRgb[0];
+      const only = [...counts.keys()].filter((p) => p !== fg && p !== bg);
+      if (cell.code === 219) {
+        if (counts.size !== 1 || !counts.has(fg)) problems.push(`${at}: a full block, but ${[...counts.keys()]}`);
+      } else if (kShadeShare[cell.code]) {
+        const share = (counts.get(fg) || 0) / seen.length;
+        if (only.length || Math.abs(share - kShadeShare[cell.code]) > 0.05) problems.push(`${at}: a shade of ${share}, colours ${[...counts.keys()]}`);
+      } else if (isLine(cell.code)) {
+        if (only.length || !counts.has(fg)) problems.push(`${at}: a line glyph, colours ${[...counts.keys()]}`);
+        // Its strokes go on into the next line glyph across each edge, pixel for pixel.
+        if (c + 1 < 80 && isLine(screen.cells[r][c + 1].code)) {
+          for (let y = r * h; y < (r + 1) * h; y++) {
+            if (rgb((c + 1) * w - 1, y) !== rgb((c + 1) * w, y)) { problems.push(`${at}: a stroke ends at its right edge, y ${y}`); break; }
+          }
+        }
+        if (r + 1 < 25 && isLine(screen.cells[r + 1][c].code)) {
+          for (let x = c * w; x < (c + 1) * w; x++) {
+            if (rgb(x, (r + 1) * h - 1) !== rgb(x, (r + 1) * h)) { problems.push(`${at}: a stroke ends at its bottom edge, x ${x}`); break; }
+          }
+        }
+      } else {
+        // Text in the page's font: its pixels mostly the glyph's colour or black.
+        const inked = [...counts].filter(([p]) => p !== bg).sort((x, y) => y[1] - x[1]);
+        if (!inked.length || inked[0][0] !== fg) problems.push(`${at}: '${cell.ch}' drawn mostly in ${inked[0]?.[0]}, not ${fg}`);
+      }
     }
-  });
+  }
+  // A shade row is one even pattern across all its cells: it repeats every
+  // two dots, seams or none.
+  for (const r of [0, 1, 2]) {
+    const left = r * w, right = (80 - r) * w, top = r * h;
+    let period = 0;
+    for (let p = 2; p <= w && !period; p += 2) {
+      let even = true;
+      for (let y = top; y < top + h - p && even; y++) {
+        for (let x = left; x < right - p && even; x++) even = rgb(x, y) === rgb(x + p, y) && rgb(x, y) === rgb(x, y + p);
+      }
+      if (even) period = p;
+    }
+    if (!period) problems.push(`row ${r + 1}: the shade is no even pattern`);
+  }
+  // The double box around the name: its strokes two unbroken rectangles, one
+  // inside the other (each a piece of pixels touching side by side).
+  const box = { left: 80, right: 0, top: 25, bottom: 0 };
+  screen.cells.forEach((row, r) => row.forEach((cell, c) => {
+    if (!isLine(cell.code)) return;
+    Object.assign(box, { left: Math.min(box.left, c), right: Math.max(box.right, c + 1),
+                         top: Math.min(box.top, r), bottom: Math.max(box.bottom, r + 1) });
+  }));
+  const ink = kPcRgb[parseInt(title.color[box.top][box.left], 16)];
+  const seen = new Set(), pieces = [];
+  for (let y = box.top * h; y < box.bottom * h; y++) {
+    for (let x = box.left * w; x < box.right * w; x++) {
+      if (seen.has(`${x},${y}`) || rgb(x, y) !== ink) continue;
+      const piece = { left: x, right: x, top: y, bottom: y };
+      const todo = [[x, y]];
+      seen.add(`${x},${y}`);
+      while (todo.length) {
+        const [px, py] = todo.pop();
+        Object.assign(piece, { left: Math.min(piece.left, px), right: Math.max(piece.right, px),
+                               top: Math.min(piece.top, py), bottom: Math.max(piece.bottom, py) });
+        for (const [nx, ny] of [[px + 1, py], [px - 1, py], [px, py + 1], [px, py - 1]]) {
+          if (nx < box.left * w || nx >= box.right * w || ny < box.top * h || ny >= box.bottom * h) continue;
+          if (seen.has(`${nx},${ny}`) || rgb(nx, ny) !== ink) continue;
+          seen.add(`${nx},${ny}`);
+          todo.push([nx, ny]);
+        }
+      }
+      pieces.push(piece);
+    }
+  }
+  const [outer, inner] = pieces.sort((a, b) => (a.left - b.left) || (a.top - b.top));
+  if (pieces.length !== 2 || !(inner.left > outer.left && inner.right < outer.right && inner.top > outer.top && inner.bottom < outer.bottom)) {
+    problems.push(`the double box: ${pieces.length} pieces of line, ${JSON.stringify(pieces.slice(0, 4))}`);
+  }
+  return problems;
+}
+
+// What is wrong with a block's pixels: one colour edge to edge, no seam
+// between its cells, its size exactly its cells', black just around it.
+// With slack (a screen scaled by a fraction, as an emulated phone's is, is
+// laid out in whole CSS pixels: its edges may fall a pixel off and blend)
+// its size may be a pixel off and its edge pixels are not looked at. The
+// cursor's cell, which may be the block's colour, is left out.
+function blockPixelProblems({ cellWidth: w, cellHeight: h, rgb }, block, screen, slack = 0) {
+  const colour = kPcRgb[block.fg];
+  const left = (block.column - 1) * w, top = (block.row - 1) * h;
+  const right = left + block.width * w, bottom = top + block.height * h;
+  const inCursor = (x, y) => x >= (screen.column - 1) * w - slack && x < screen.column * w + slack &&
+                             y >= (screen.row - 1) * h - slack && y < screen.row * h + slack;
+  const onScreen = (x, y) => x >= 0 && y >= 0 && x < 80 * w && y < 25 * h;
+  const found = { left: Infinity, right: -Infinity, top: Infinity, bottom: -Infinity };
+  for (let y = top - 3; y < bottom + 3; y++) {
+    for (let x = left - 3; x < right + 3; x++) {
+      if (!onScreen(x, y) || inCursor(x, y) || rgb(x, y) !== colour) continue;
+      found.left = Math.min(found.left, x);
+      found.right = Math.max(found.right, x + 1);
+      found.top = Math.min(found.top, y);
+      found.bottom = Math.max(found.bottom, y + 1);
+    }
+  }
+  const problems = [];
+  const size = [found.right - found.left, found.bottom - found.top];
+  if (Math.abs(size[0] - (right - left)) > slack || Math.abs(size[1] - (bottom - top)) > slack) {
+    problems.push(`${size.join(' x ')} pixels of ${colour}, want ${right - left} x ${bottom - top}`);
+  }
+  if (Math.abs(found.left - left) > 1 || Math.abs(found.top - top) > 1) problems.push(`at (${found.left}, ${found.top}), want (${left}, ${top})`);
+  for (let y = found.top - 1 - slack; y < found.bottom + 1 + slack; y++) {
+    for (let x = found.left - 1 - slack; x < found.right + 1 + slack; x++) {
+      if (!onScreen(x, y) || inCursor(x, y)) continue;
+      const inside = x >= found.left + slack && x < found.right - slack && y >= found.top + slack && y < found.bottom - slack;
+      const around = x < found.left - slack || x >= found.right + slack || y < found.top - slack || y >= found.bottom + slack;
+      if (inside && rgb(x, y) !== colour) problems.push(`inside it at (${x}, ${y}): ${rgb(x, y)}`);
+      if (around && rgb(x, y) !== kPcRgb[0]) problems.push(`around it at (${x}, ${y}): ${rgb(x, y)}`);
+    }
+  }
+  return problems.slice(0, 12);
+}
+
+describe('the line glyphs', () => {
+  // Each arm of each line glyph 179 to 218 (up, right, down, left; 0 none, 1
+  // single, 2 double), as code page 437 draws them.
+  const kArms = ('1010 1011 1012 2021 0021 0012 2022 2020 0022 2002 2001 1002 0011 1100 1101 0111 1110 0101 ' +
+                 '1111 1210 2120 2200 0220 2202 0222 2220 0202 2222 1202 2101 0212 0121 2100 1200 0210 0120 ' +
+                 '2121 1212 1001 0110').split(' ').map((arms) => [...arms].map(Number));
+  const kStraight = { across: [32, 196, 205], down: [32, 179, 186] };  // a blank, ─ ═, │ ║
+
+  it('each meets a straight line on every side it has an arm, with as many strokes, and leaves the others bare',
+    { timeout: 20000 }, async () => {
+      const page = await game.openGame(browser);
+      await titleDrawn(page);
+      await page.keyboard.press('Control+Backslash');  // the run over: the screen stays as the page is told
+      await game.waitForExit(page);
+      // Each glyph in a 3 x 3 block of its own: straight lines on its arms' sides.
+      const cells = new Uint8Array(4000);
+      for (let i = 0; i < 2000; i++) { cells[2 * i] = 32; cells[2 * i + 1] = 7; }
+      const place = kArms.map((arms, n) => {
+        const column = 1 + 3 * (n % 26), row = 1 + 3 * Math.floor(n / 26);  // its block's corner, from 0
+        const put = (c, r, code) => { cells[2 * (r * 80 + c)] = code; };
+        put(column, row, 179 + n);
+        put(column, row - 1, kStraight.down[arms[0]]);
+        put(column + 1, row, kStraight.across[arms[1]]);
+        put(column, row + 1, kStraight.down[arms[2]]);
+        put(column - 1, row, kStraight.across[arms[3]]);
+        return { column, row };
+      });
+      await page.evaluate((bytes) => {
+        const characters = new Uint32Array(256).fill(0x2500);
+        characters[32] = 32;
+        window.pcScreen.present(new Uint8Array(bytes), 0, characters, 1, 25, false, 0);
+      }, [...cells]);
+      const { cellWidth: w, cellHeight: h, rgb } = await game.screenPixels(page);
+      const ink = kPcRgb[7];
+      // The strokes across an edge: runs of ink along it.
+      const runs = (line) => line.reduce((n, on, i) => n + (on && !line[i - 1] ? 1 : 0), 0);
+      const problems = [];
+      kArms.forEach((arms, n) => {
+        const { column, row } = place[n];
+        const x0 = column * w, y0 = row * h;
+        const edges = [
+          { inside: (i) => rgb(x0 + i, y0), outside: (i) => rgb(x0 + i, y0 - 1), length: w },
+          { inside: (i) => rgb(x0 + w - 1, y0 + i), outside: (i) => rgb(x0 + w, y0 + i), length: h },
+          { inside: (i) => rgb(x0 + i, y0 + h - 1), outside: (i) => rgb(x0 + i, y0 + h), length: w },
+          { inside: (i) => rgb(x0, y0 + i), outside: (i) => rgb(x0 - 1, y0 + i), length: h },
+        ];
+        edges.forEach((edge, arm) => {
+          const inside = [], outside = [];
+          for (let i = 0; i < edge.length; i++) {
+            inside.push(edge.inside(i) === ink);
+            outside.push(edge.outside(i) === ink);
+          }
+          const what = `glyph ${179 + n}, arm ${['up', 'right', 'down', 'left'][arm]}`;
+          if (runs(inside) !== arms[arm]) problems.push(`${what}: ${runs(inside)} strokes at its edge, want ${arms[arm]}`);
+          if (inside.some((on, i) => on !== outside[i])) problems.push(`${what}: its strokes do not meet the next cell's`);
+        });
+      });
+      assert.deepEqual(problems.slice(0, 12), [], `${problems.length} problems`);
+      assert.deepEqual(page.errors, []);
+    });
 });
 
 describe('a run', { concurrency: true }, () => {
@@ -151,6 +359,7 @@ describe('a run', { concurrency: true }, () => {
       assert.deepEqual([block.width, block.height], [5, 3]);
       assert.ok(block.column >= 1 && block.column <= 75 && block.row >= 1 && block.row <= 22, JSON.stringify(block));
       assert.ok(block.fg >= 1 && block.fg <= 15, JSON.stringify(block));
+      assert.deepEqual(blockPixelProblems(await game.screenPixels(page), block, screen), []);
       // Nothing else on the screen but the prompt.
       for (let r = 0; r < 3; r++) for (let c = 0; c < 5; c++) screen.cells[block.row - 1 + r][block.column - 1 + c] = { ch: ' ', fg: 7, bg: 0 };
       assert.deepEqual(game.mismatches(screen, stopPrompt), []);
@@ -220,6 +429,7 @@ describe('the interrupt key', { concurrency: true }, () => {
       assert.equal(game.flatText(after).slice(at - 80 * lines, at - 80 * lines + 2), '^C');
       assert.deepEqual([after.column, after.row], [1, Math.floor((at + 2) / 80) + 2 - lines]);
       assert.match(await page.textContent('#how'), /status 255\b/);
+      assert.deepEqual(page.errors, []);
     });
 
     it(`${key} during a pause: the pause runs out, the next statement shows, then ^C and status 255`,
@@ -244,31 +454,146 @@ describe('the interrupt key', { concurrency: true }, () => {
   }
 });
 
+// How the screen sits in the window, in device pixels: its cells and box,
+// and the room the window gives it.
+const screenFit = (page) => page.evaluate(() => {
+  const ratio = window.devicePixelRatio, box = window.pcScreen.canvas.getBoundingClientRect();
+  return { cellWidth: window.pcScreen.cellWidth, cellHeight: window.pcScreen.cellHeight,
+           left: Math.round(box.left * ratio), top: Math.round(box.top * ratio),
+           width: Math.round(box.width * ratio), height: Math.round(box.height * ratio),
+           roomX: Math.floor(window.innerWidth * ratio), roomY: Math.floor(window.innerHeight * ratio),
+           scrollable: document.documentElement.scrollWidth > window.innerWidth ||
+                       document.documentElement.scrollHeight > window.innerHeight };
+});
+
+// What is wrong with the screen's fit: its cells twice as high as wide, all
+// of it in view, not scrolling, in the middle, and the largest that fits.
+function fitProblems(fit) {
+  const problems = [];
+  const { cellWidth: w, cellHeight: h, left, top, width, height, roomX, roomY } = fit;
+  if (h !== 2 * w) problems.push(`cells of ${w} x ${h}`);
+  if (width !== 80 * w || height !== 25 * h) problems.push(`a screen of ${width} x ${height} for cells of ${w} x ${h}`);
+  if (left < 0 || top < 0 || left + width > roomX || top + height > roomY) problems.push('not all in view');
+  if (fit.scrollable) problems.push('the page scrolls');
+  if (Math.abs(left - (roomX - left - width)) > 1 || Math.abs(top - (roomY - top - height)) > 1) problems.push('not in the middle');
+  if (80 * (w + 1) <= roomX && 25 * 2 * (w + 1) <= roomY) problems.push(`cells of ${w + 1} x ${2 * w + 2} fit too`);
+  return problems.length ? [JSON.stringify(fit), ...problems] : [];
+}
+
 describe('the window', { concurrency: true }, () => {
+  // cellWidth: the size the window's room gives, worked out by hand.
   const cases = [
-    { name: 'a large one: the full font size', open: { width: 1280, height: 720 }, shrunk: false },
-    { name: 'a small one: a smaller font, every cell in view', open: { width: 520, height: 260 }, shrunk: true },
-    { name: 'made small after the start: the font shrinks', open: { width: 1280, height: 720 }, resize: { width: 600, height: 300 }, shrunk: true },
+    { name: 'a large one', open: { width: 1280, height: 720 }, cellWidth: 14 },
+    { name: 'a small one, every cell in view', open: { width: 520, height: 260 }, cellWidth: 5 },
+    { name: 'one just the size of cells of 6 x 12', open: { width: 480, height: 300 }, cellWidth: 6 },
+    { name: 'made small after the start', open: { width: 1280, height: 720 }, resize: { width: 600, height: 300 }, cellWidth: 6 },
   ];
-  for (const { name, open, resize, shrunk } of cases) {
-    it(name, { timeout: 20000 }, async () => {
+  for (const { name, open, resize, cellWidth } of cases) {
+    it(`${name}: the largest cells that fit, in the middle`, { timeout: 20000 }, async () => {
       const page = await game.openGame(browser, { viewport: open });
       await titleDrawn(page);
-      const view = resize || open;
       if (resize) await page.setViewportSize(resize);
-      await page.waitForTimeout(200);
-      const seen = await page.evaluate(() => {
-        const box = window.term.element.querySelector('.xterm-screen').getBoundingClientRect();
-        return { left: box.left, top: box.top, right: box.right, bottom: box.bottom,
-                 cols: window.term.cols, rows: window.term.rows, size: window.term.options.fontSize };
-      });
-      assert.deepEqual([seen.cols, seen.rows], [80, 25]);
-      assert.ok(seen.left >= 0 && seen.top >= 0 && seen.right <= view.width && seen.bottom <= view.height, JSON.stringify(seen));
-      assert.equal(seen.size < 20, shrunk, `font size ${seen.size}`);
+      await page.waitForTimeout(100);
+      const fit = await screenFit(page);
+      assert.deepEqual(fitProblems(fit), []);
+      assert.equal(fit.cellWidth, cellWidth);
+      // With a keyboard, no on-screen interrupt key.
+      assert.equal(await page.$eval('#interrupt', (e) => getComputedStyle(e).display), 'none');
       // Keys still go to the game.
       await page.keyboard.press('x');
       await game.waitFor(page, (s) => game.rowText(s, 25) === stopPrompt.glyph[24].join(''), 'the stop prompt');
     });
+  }
+});
+
+describe('a phone', { concurrency: true }, () => {
+  // A tap in the screen's middle, as a finger does.
+  async function tap(page) {
+    const box = await page.evaluate(() => {
+      const r = window.pcScreen.canvas.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 3 };
+    });
+    await page.touchscreen.tap(box.x, box.y);
+  }
+  // Nothing that takes text has the focus: no on-screen keyboard comes up.
+  const typingFocus = (page) => page.evaluate(() => {
+    const e = document.activeElement;
+    return e && (e.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(e.tagName)) ? e.outerHTML : null;
+  });
+
+  for (const device of ['Pixel 7 landscape', 'Pixel 7']) {
+    const pictured = device.endsWith('landscape');
+    it(`${device}: taps alone play a run and another, the screen as large as it fits${pictured ? '; pictured for the docs' : ''}`,
+      { timeout: 30000 }, async () => {
+      const page = await game.openGame(browser, { device });
+      await titleDrawn(page);
+      assert.deepEqual(fitProblems(await screenFit(page)), []);
+      if (pictured) {
+        // The README's picture of the page on a phone, taken with the title showing.
+        const picture = process.env.QUORVANTELIS_PHONE_PICTURE || path.join(path.dirname(game.pagePath), 'web-phone.png');
+        for (let tries = 0; tries < 20; tries++) {
+          await game.waitFor(page, (s) => game.blinkPhase(s, title) === 'shown', 'the title shown');
+          await page.screenshot({ path: picture });
+          if (game.blinkPhase(await game.readScreen(page), title) === 'shown') break;
+        }
+      }
+      await game.logWrites(page);
+      await tap(page);
+      const screen = await game.waitFor(page, (s) => game.rowText(s, 25) === stopPrompt.glyph[24].join('') && blockOn(s),
+        'the stop prompt and a block');
+      // Scaled by 2.625: the block's edges may blend, its inside may not.
+      assert.deepEqual(blockPixelProblems(await game.screenPixels(page), blockOn(screen), screen, 1), []);
+      await tap(page);
+      assert.equal(await game.waitForExit(page), 0);
+      assert.deepEqual(game.mismatches(await game.readScreen(page), goodbye), []);
+      assert.equal(game.blocks(await game.writes(page)).length, 1);
+      assert.equal(await typingFocus(page), null);
+      // A tap at the end plays again.
+      await tap(page);
+      await titleDrawn(page);
+      assert.equal(await page.evaluate(() => window.exitStatus), null);
+      assert.equal(await typingFocus(page), null);
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+
+    it(`${device}: the on-screen interrupt key ends the run with status 255; a double tap neither zooms nor scrolls`,
+      { timeout: 30000 }, async () => {
+        const page = await game.openGame(browser, { device });
+        await titleDrawn(page);
+        // A double tap: the first starts the run, the second stops it after the block.
+        await tap(page);
+        await page.waitForTimeout(80);
+        await tap(page);
+        await game.waitFor(page, blockOn, 'a block');
+        await page.waitForTimeout(400);  // as long as a zoom would take
+        assert.deepEqual(await page.evaluate(() => [window.visualViewport.scale, window.scrollX, window.scrollY]), [1, 0, 0]);
+        // Headless chromium zooms on no double tap of its own: what keeps a
+        // phone's browser from it is asked for too. A touch on the screen
+        // pans and zooms nothing, and the page may not be scaled.
+        const asked = await page.evaluate(() => {
+          const r = window.pcScreen.canvas.getBoundingClientRect();
+          const chain = [];
+          for (let e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 3); e; e = e.parentElement) {
+            chain.push(getComputedStyle(e).touchAction);
+          }
+          const viewport = document.querySelector('meta[name=viewport]').content;
+          return { touchAction: chain.includes('none'), scalable: !/user-scalable=no/.test(viewport) };
+        });
+        assert.deepEqual(asked, { touchAction: true, scalable: false });
+        const control = await page.evaluate(() => {
+          const r = document.getElementById('interrupt').getBoundingClientRect();
+          return { shown: getComputedStyle(document.getElementById('interrupt')).display !== 'none',
+                   inView: r.width > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight };
+        });
+        assert.deepEqual(control, { shown: true, inView: true });
+        await page.tap('#interrupt');
+        assert.equal(await game.waitForExit(page), 255);
+        assert.match(game.flatText(await game.readScreen(page)), /\^C/);
+        assert.match(await page.textContent('#how'), /status 255\b/);
+        assert.deepEqual(page.errors, []);
+        await page.context().close();
+      });
   }
 });
 
@@ -305,21 +630,31 @@ describe('the bell', () => {
       }
     };
   }
-  const ring = (page, bells) => page.evaluate((data) => new Promise((resolve) => window.term.write(data, resolve)), bells);
+  // The next statement the game shows rings this many bells more than its own
+  // (the game's screens ring none): as the program says it, to the page.
+  const ring = (page, bells) => page.evaluate((more) => new Promise((resolve) => {
+    const present = window.pcScreen.present;
+    window.pcScreen.present = (...shown) => {
+      window.pcScreen.present = present;
+      resolve();  // once the page has had this statement's bells
+      shown[shown.length - 1] += more;  // the bells come last
+      return present(...shown);
+    };
+  }), bells);
   const heard = (page) => page.evaluate(() => ({ contexts: window.audioContexts, beeps: window.beeps }));
 
-  it('beeps once for every BEL the terminal is sent, one beep after another, from the first key on', { timeout: 20000 }, async () => {
+  it('beeps once for every bell a statement rings, one beep after another, from the first key on', { timeout: 30000 }, async () => {
     const page = await game.openGame(browser, { initScript: countBeeps });
     await titleDrawn(page);
     assert.deepEqual(await heard(page), { contexts: 0, beeps: [] }, 'no audio before the first bell');
     // Before any key the browser lets nothing sound: that bell is not heard,
     // neither now nor later with the others.
-    await ring(page, '\x07');
+    await ring(page, 1);
     assert.deepEqual(await heard(page), { contexts: 1, beeps: [] });
     await pressAtTitle(page, 'x');
     await game.waitFor(page, blockOn, 'a block');
-    // One bell alone, then three in one write, as the game's bytes come.
-    for (const bells of ['\x07', '\x07\x07\x07']) await ring(page, bells);
+    // One bell alone, then three in one statement.
+    for (const bells of [1, 3]) await ring(page, bells);
     const { contexts, beeps } = await heard(page);
     assert.equal(beeps.length, 4, JSON.stringify(beeps));
     assert.equal(contexts, 1);
