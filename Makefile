@@ -64,8 +64,8 @@ fuzz:
 	$(call configure_in,$(FUZZ_BUILD)) -DCMAKE_CXX_COMPILER=clang++ -DQUORVANTELIS_FUZZ=ON -DQUORVANTELIS_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) --parallel --target key_reader_fuzz
 	mkdir -p $(FUZZ_BUILD)/corpus
-	./$(FUZZ_BUILD)/tests/fuzz/key_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	  $(FUZZ_BUILD)/corpus tests/fuzz/corpus
+	./$(FUZZ_BUILD)/tests/vt/fuzz/key_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  $(FUZZ_BUILD)/corpus tests/vt/fuzz/corpus
 
 # The cost of every screen and block, beside an ncurses program that draws
 # the same: one table, also written to $(BUILD)/bench.json. Takes about half a
@@ -139,7 +139,7 @@ portability:
 	  -DQUORVANTELIS_DOS_TESTS=OFF >/dev/null
 	cmake --build $(FALLBACK_BUILD) --parallel
 	ctest --test-dir $(FALLBACK_BUILD) --output-on-failure -j8
-	sh tests/portability/check-bare-build.sh "$(CURDIR)" "$(CURDIR)/$(BARE_BUILD)"
+	sh tests/posix/portability/check-bare-build.sh "$(CURDIR)" "$(CURDIR)/$(BARE_BUILD)"
 
 # The game in one browser page: $(WEB_BUILD)/quorvantelis.html, built with
 # emscripten (tools/install-web-deps fetches it, and what the tests need).

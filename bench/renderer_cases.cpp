@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/renderer.h"
 #include "console/screen_model.h"
+#include "console/vt/renderer.h"
 #include "screens/title_screen.h"
 #include "tests/support/sim_terminal.h"
 

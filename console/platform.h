@@ -3,7 +3,7 @@
 // waits, the interrupt key, the time of day and the process's end.
 //
 // Each back end defines OpenPlatform() once and the build links exactly one.
-// Screens that take terminal bytes derive from VtTerminal (vt_terminal.h),
+// Screens that take terminal bytes derive from VtTerminal (vt/vt_terminal.h),
 // which renders the model and decodes the keys; screens that take cells (a
 // console API, the PC's own text screen) show the model's cells themselves.
 // Nothing here needs the heap, exceptions or the C++ library.

@@ -1,27 +1,33 @@
-// A console window smaller than the game's 80 x 25: a short message in the
-// window there is, kept current, until the window has room or the player leaves.
+// A console window smaller than the game's 80 x 25: the message in the
+// console's own cells, at the window's top left, and the window blanked.
 #pragma once
 
 #include <windows.h>
 
+#include <string_view>
+
+#include "console/platform.h"
+#include "console/small_window.h"
+
 namespace console {
 
-struct WindowSize {
-  int columns = 0;
-  int rows = 0;
+// Fills the whole window (the part of the buffer that shows) with blank:
+// the game's clears and the small window's. False when the console would not.
+bool FillWindow(HANDLE output, const CHAR_INFO& blank);
+
+// The small window on the console: its keys and end are console's.
+class ConsoleSmallWindow final : public SmallWindow {
+ public:
+  ConsoleSmallWindow(Platform& console, HANDLE output);
+
+  WindowSize Size() override;
+  bool Show(const SmallWindowMessage& message) override;
+  bool Blank() override;
+  bool Write(std::string_view text) override;
+  [[noreturn]] void Refuse(const char* why) override;
+
+ private:
+  HANDLE output_;
 };
-
-WindowSize WindowSizeOf(HANDLE output);
-
-enum class RoomWait {
-  Room,         // the window is large enough, at once or since it grew
-  Left,         // Esc, Q or Ctrl-C asked to leave
-  Interrupted,  // Ctrl-Break, as the control event or as a key
-};
-
-// Returns at once when the window is large enough, and otherwise when it has
-// grown so or the player left. Keys pressed while it waits are not passed
-// on; when it has grown, the window is blank.
-RoomWait WaitForRoom(HANDLE input, HANDLE output, HANDLE wake);
 
 }  // namespace console

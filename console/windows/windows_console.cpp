@@ -212,7 +212,12 @@ class WindowsConsole final : public Platform {
     for (;;) {
       if (InterruptPressed()) return Wake::Interrupt;
       const bool key = KeyWaiting();
-      if (repaint_) return Wake::Repaint;
+      // Taken: the one woken repaints (the console's next Present; the
+      // small window's message drawn anew).
+      if (repaint_) {
+        repaint_ = false;
+        return Wake::Repaint;
+      }
       if (key) return Wake::Input;
       HANDLE handles[] = {input_, wake_, timer_};
       DWORD count = 2;
@@ -255,18 +260,7 @@ class WindowsConsole final : public Platform {
 
   // Fills the whole window with blank, which the game's cells then hold.
   bool ClearWindow(const CHAR_INFO& blank) {
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!GetConsoleScreenBufferInfo(output_, &info)) return false;
-    const SMALL_RECT window = info.srWindow;
-    const auto width = static_cast<DWORD>(window.Right - window.Left + 1);
-    for (SHORT row = window.Top; row <= window.Bottom; ++row) {
-      const COORD at{window.Left, row};
-      DWORD done = 0;
-      if (!FillConsoleOutputCharacterW(output_, blank.Char.UnicodeChar, width, at, &done) ||
-          !FillConsoleOutputAttribute(output_, blank.Attributes, width, at, &done)) {
-        return false;
-      }
-    }
+    if (!FillWindow(output_, blank)) return false;
     for (auto& cells : front_) {
       for (CHAR_INFO& cell : cells) cell = blank;
     }
@@ -361,20 +355,9 @@ Platform& OpenPlatform() {
   SetConsoleCursorInfo(output, &cursor);
 
   static WindowsConsole console(input, output, wake, timer, saved);
-  switch (WaitForRoom(input, output, wake)) {
-    case RoomWait::Room: break;
-    case RoomWait::Interrupted: {
-      // As at any other time: "^C" and a line end at the cursor, below the message.
-      DWORD written = 0;
-      WriteConsoleW(output, L"^C\r\n", 4, &written, nullptr);
-      console.Exit(kExitInterrupted);
-    }
-    case RoomWait::Left: {
-      const WindowSize size = WindowSizeOf(output);
-      std::fprintf(stderr, "quorvantelis: the window is %d x %d; it needs at least 80 x 25\n", size.columns, size.rows);
-      console.Exit(kExitCannotStart);
-    }
-  }
+  // A window smaller than 80 x 25 waits, with a message, until it is not.
+  ConsoleSmallWindow window(console, output);
+  WaitForRoom(window);
   return console;
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/platform.h"
-#include "console/vt_terminal.h"
+#include "console/vt/vt_terminal.h"
 
 namespace sim {
 

@@ -522,22 +522,25 @@ def case_small_window(args):
             expect(not os.path.exists(pane.status_file), f"a key other than {key} ended the wait")
             pane.keys(key)
             expect(pane.status() == 1, f"{key} did not leave the wait with status 1")
-            expect("it needs at least 80 x 25" in text_of(pane.screen()), f"{key}: no line saying why")
+            shown = text_of(pane.screen())
+            expect("quorvantelis: left before the window had room for 80 x 25" in shown, f"{key}: no line saying why")
+            expect("needs a window" not in shown, f"{key}: the message is not gone")
         finally:
             pane.close()
 
 
 def case_small_window_interrupt(args):
     """A window one row short: Ctrl-Break, as the control event or as
-    Ctrl+Pause's key, is the interrupt key there too: "^C" under the
-    message, status 255."""
+    Ctrl+Pause's key, is the interrupt key there too: the message goes,
+    "^C" at the cursor on the blank window, status 255."""
     for way in ("press-ctrl-break", "type-ctrl-pause"):
         pane = Pane(args.probe, args, "small_window_interrupt", rows=ROWS - 1)
         try:
             message_shown(pane)
             pane.ask(way, wait=False)
             expect(pane.status() == 255, f"{way} in the small window: status not 255")
-            expect(echo_seen(pane, way) == len(SMALL_WINDOW_LINES) + 1, f"{way}: the ^C is not under the message")
+            expect(echo_seen(pane, way) == 1, f"{way}: the ^C is not at the top of a blank window")
+            expect("needs a window" not in text_of(pane.screen()), f"{way}: the message is not gone")
         finally:
             pane.close()
 

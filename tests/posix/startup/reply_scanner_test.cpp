@@ -1,0 +1,66 @@
+// The terminal's replies picked out of what it sends at the start; the keys
+// around them kept, in order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/posix/start_probe.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  std::vector<std::string> pieces;  // as read, one read each
+  int column;
+  bool attributes;
+  std::string keys;
+};
+
+TEST(ReplyScanner, TakesTheRepliesAndKeepsEveryOtherByte) {
+  const Case cases[] = {
+      {"report and attributes", {"\x1b[12;2R\x1b[?64;1;2;6c"}, 2, true, ""},
+      {"keys around them", {"ab\x1b[1;3R\x1b[?1;2cz"}, 3, true, "abz"},
+      {"an arrow key before", {"\x1b[A\x1b[5;2R"}, 2, false, "\x1b[A"},
+      {"Ctrl-F3, no report", {"\x1b[1;5R"}, 5, false, ""},  // cannot be told apart: taken as the report
+      {"a function key", {"\x1b[15~x"}, 0, false, "\x1b[15~x"},
+      {"8-bit controls",
+       {"\x9b"
+        "7;3R\x9b?62c"},
+       3,
+       true,
+       ""},
+      {"attributes only", {"\x1b[?1;2c"}, 0, true, ""},
+      {"split anywhere", {"q\x1b", "[1", "2;", "2", "R\x1b[?", "6", "4c"}, 2, true, "q"},
+      {"Alt+x and a lone Esc",
+       {"\x1b"
+        "x",
+        "\x1b"},
+       0,
+       false,
+       "\x1bx\x1b"},
+      // Alt+[ typed just before the reply: a new sequence ends the one held.
+      {"Alt+[ before the replies", {"\x1b[\x1b[12;3R\x1b[?64;1c"}, 3, true, "\x1b["},
+      {"Alt+[ read alone", {"\x1b[", "\x1b[12;3R", "\x1b[?64;1c"}, 3, true, "\x1b["},
+      {"a sequence cut by an 8-bit CSI",
+       {"\x1b[1\x9b"
+        "5;2R"},
+       2,
+       false,
+       "\x1b[1"},
+      {"a report with one number", {"\x1b[5R"}, 0, false, "\x1b[5R"},
+      {"attributes without ?", {"\x1b[1;2c"}, 0, false, "\x1b[1;2c"},
+      {"UTF-8 typed", {"\xc3\xa9"}, 0, false, "\xc3\xa9"},
+      {"no end in sight", {"\x1b[" + std::string(40, '1')}, 0, false, "\x1b[" + std::string(40, '1')},
+  };
+  for (const Case& c : cases) {
+    console::ReplyScanner scanner;
+    for (const std::string& piece : c.pieces) scanner.Feed(piece);
+    scanner.Finish();
+    EXPECT_EQ(scanner.ReportedColumn(), c.column) << c.name;
+    EXPECT_EQ(scanner.AttributesCame(), c.attributes) << c.name;
+    EXPECT_EQ(scanner.Keys(), c.keys) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// The renderer, checked through a real terminal emulator: after every write
+// the emulator's screen must look as the model says.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "console/screen_model.h"
+#include "console/vt/renderer.h"
+#include "tests/support/vterm_screen.h"
+
+namespace {
+
+using console::Renderer;
+using console::ScreenModel;
+using sim::VtScreen;
+
+// The model with what it cannot say itself, kept as the console keeps it.
+struct Model : ScreenModel {
+  void Clear() {
+    ScreenModel::Clear();
+    events.cleared = true;
+    events.clearAttribute = CurrentAttribute();
+  }
+  void Put(std::uint8_t code) {
+    if (code == 7) ++events.bells;
+    ScreenModel::Put(code);
+  }
+  console::ScreenEvents events;
+};
+
+struct Rig {
+  explicit Rig(int rows = console::kRows, int columns = console::kColumns, console::TerminalTraits traits = {})
+      : screen(rows, columns), renderer(traits) {
+    renderer.SetSize(columns, rows);
+    renderer.Reset(model);
+  }
+  // Renders, feeds the emulator and returns the bytes sent.
+  std::string Show() {
+    std::string out;
+    renderer.Render(model, model.events, out);
+    model.events = {};
+    screen.Feed(out);
+    return out;
+  }
+  VtScreen screen;
+  Model model;
+  Renderer renderer;
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size() && i < 12; ++i) text += "\n  " + lines[i];
+  if (lines.size() > 12) text += "\n  ... " + std::to_string(lines.size() - 12) + " more";
+  return text;
+}
+
+// A long random run of everything the console can be asked to do, on
+// terminals of the program's size and larger.
+void RandomRun(int rows, int columns, console::TerminalTraits traits, unsigned seed) {
+  Rig rig(rows, columns, traits);
+  std::mt19937 random(seed);
+  auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  rig.model.Clear();
+  rig.Show();
+  for (int statement = 0; statement < 3000; ++statement) {
+    const int kind = pick(0, 99);
+    if (kind < 2) rig.model.Clear();
+    if (kind < 30) rig.model.SetColor(static_cast<std::uint8_t>(pick(0, 40)));
+    if (kind < 70) rig.model.MoveTo(static_cast<std::uint8_t>(pick(0, 82)), static_cast<std::uint8_t>(pick(0, 26)));
+    const int glyphs = pick(1, kind < 5 ? 200 : 8);
+    for (int i = 0; i < glyphs; ++i) {
+      const int what = pick(0, 99);
+      // Mostly glyphs, now and then a control code, a blank or the edges.
+      const int code = what < 3 ? 8 : what < 5 ? 13 : what < 6 ? 10 : what < 15 ? 0 : what < 20 ? 32 : pick(1, 255);
+      if (code == 7) continue;
+      rig.model.Put(static_cast<std::uint8_t>(code));
+    }
+    rig.Show();
+    const auto diff = sim::Differences(rig.screen, rig.model);
+    ASSERT_TRUE(diff.empty()) << "after statement " << statement << ":" << Joined(diff);
+  }
+}
+
+TEST(Renderer, EmulatorAgreesWithModelThroughARandomRun) {
+  // Carriage return and line feed as they are, or either of them changed by the tty.
+  RandomRun(console::kRows, console::kColumns, {true, true}, 1);
+  RandomRun(console::kRows, console::kColumns, {false, true}, 2);
+  RandomRun(console::kRows, console::kColumns, {true, false}, 4);
+  RandomRun(40, 132, {true, true}, 3);
+  RandomRun(40, 132, {false, false}, 5);
+  // Without back colour erase every clear paints the whole terminal.
+  RandomRun(console::kRows, console::kColumns, {.backColorErase = false}, 6);
+  RandomRun(40, 132, {.carriageReturn = false, .backColorErase = false}, 7);
+}
+
+TEST(Renderer, TheStartSendsNothing) {
+  Rig rig;
+  EXPECT_EQ(rig.Show(), "");
+}
+
+TEST(Renderer, FirstOutputSetsPositionAndColoursExplicitly) {
+  Rig rig;
+  rig.model.SetColor(12);
+  rig.model.MoveTo(10, 3);
+  rig.model.Put(219);
+  // Absolute move, every attribute reset, then the PC colours in the terminal's numbering.
+  EXPECT_EQ(rig.Show(), "\x1b[3;10H\x1b[0;91;40m\xe2\x96\x88");
+}
+
+TEST(Renderer, ABlockRowIsItsGlyphsAfterOneMove) {
+  Rig rig;
+  rig.model.Clear();
+  rig.Show();
+  rig.model.SetColor(12);
+  rig.model.MoveTo(20, 10);
+  for (int i = 0; i < 5; ++i) rig.model.Put(219);
+  const std::string full = "\xe2\x96\x88";
+  // The cursor already stands after the fifth glyph: nothing follows them.
+  EXPECT_EQ(rig.Show(), "\x1b[10;20H\x1b[91m" + full + full + full + full + full);
+  rig.model.MoveTo(20, 11);
+  for (int i = 0; i < 5; ++i) rig.model.Put(219);
+  EXPECT_EQ(rig.Show(), "\n\x1b[5D" + full + full + full + full + full) << "the cheapest move";
+  // The erase in the same colour: blanks need no colour change.
+  rig.model.MoveTo(20, 10);
+  for (int i = 0; i < 5; ++i) rig.model.Put(0);
+  EXPECT_EQ(rig.Show(), "\x1b[A\x1b[5D     ");
+}
+
+TEST(Renderer, AfterTheLastColumnOnlyTheRowIsKnown) {
+  // After the terminal's last column the cursor waits for a wrap there (or,
+  // with wrapping off, just stays): a move from it starts with a carriage
+  // return or an absolute column, never a relative one.
+  Rig rig;
+  rig.model.Clear();
+  rig.Show();
+  rig.model.MoveTo(79, 4);
+  rig.model.Put('a');
+  rig.model.Put('b');
+  std::string out = rig.Show();
+  EXPECT_EQ(out.substr(out.size() - 3), "b\n\r") << out;
+  EXPECT_TRUE(sim::Differences(rig.screen, rig.model).empty());
+  rig.model.MoveTo(80, 6);
+  rig.model.Put('c');
+  rig.model.MoveTo(40, 6);
+  rig.model.Put('d');
+  // Row 6 left to right, then the cursor back to (41, 6) from after the last column.
+  out = rig.Show();
+  EXPECT_EQ(out, "\n\x1b[39Cd\x1b[39Cc\x1b[41G") << "the column set absolutely";
+  EXPECT_TRUE(sim::Differences(rig.screen, rig.model).empty());
+  // Wrapping off: the cursor stays in the last column, and the same moves are right.
+  rig.screen.Feed("\x1b[?7l");
+  rig.model.MoveTo(79, 10);
+  rig.model.Put('e');
+  rig.model.Put('f');
+  rig.model.MoveTo(70, 11);
+  rig.model.Put('g');
+  rig.Show();
+  EXPECT_TRUE(sim::Differences(rig.screen, rig.model).empty());
+}
+
+TEST(Renderer, OnAWiderTerminalTheSameMovesAreRight) {
+  // The cursor is in column 81 there; even so nothing relies on the size told.
+  for (int columns : {100, 80}) {
+    Rig rig(25, columns);
+    rig.renderer.SetSize(80, 25);
+    rig.model.Clear();
+    rig.Show();
+    rig.model.MoveTo(80, 4);
+    rig.model.Put('a');
+    EXPECT_EQ(rig.Show(), "\x1b[4;80Ha\n\r");
+    rig.model.MoveTo(75, 5);
+    rig.model.Put('b');
+    rig.Show();
+    EXPECT_TRUE(sim::Differences(rig.screen, rig.model).empty()) << columns << " columns";
+  }
+}
+
+TEST(Renderer, ClearsTheWholeTerminal) {
+  Rig rig(30, 100);
+  rig.screen.Feed("\x1b[30;100Hx\x1b[1;90Hy");
+  rig.model.SetColor(15);
+  rig.model.Clear();
+  rig.Show();
+  EXPECT_EQ(rig.screen.At(100, 30).glyph, " ");
+  EXPECT_EQ(rig.screen.At(90, 1).glyph, " ");
+  EXPECT_EQ(rig.screen.At(100, 30).bg, 0) << "black, as the PC's screen";
+}
+
+TEST(Renderer, SendsOnlyWhatChangedAndRingsTheBell) {
+  Rig rig;
+  rig.model.Clear();
+  rig.Show();
+  rig.model.MoveTo(5, 5);
+  rig.model.Put('x');
+  rig.Show();
+  rig.model.MoveTo(5, 5);
+  rig.model.Put('x');  // the same glyph again: the terminal already shows it
+  EXPECT_EQ(rig.Show(), "");
+  rig.model.Put(7);
+  EXPECT_EQ(rig.Show(), "\a");
+  EXPECT_EQ(rig.screen.Bells(), 1);
+}
+
+TEST(Renderer, ShowsBlinkAndBrightColours) {
+  Rig rig;
+  rig.model.Clear();
+  rig.model.SetColor(26);
+  rig.model.Put('T');
+  rig.model.SetColor(6);
+  rig.model.Put('b');
+  rig.Show();
+  EXPECT_EQ(rig.screen.At(1, 1), (sim::Look{"T", 10, 0, true}));
+  EXPECT_EQ(rig.screen.At(2, 1), (sim::Look{"b", 6, 0, false}));
+}
+
+TEST(Renderer, InvalidateRepaintsEverything) {
+  Rig rig;
+  rig.model.Clear();
+  rig.model.MoveTo(30, 12);
+  rig.model.Put('k');
+  rig.Show();
+  rig.screen.Feed("\x1b[0m\x1b[2J\x1b[12;30Hgarbage");
+  rig.renderer.Invalidate();
+  rig.Show();
+  EXPECT_TRUE(sim::Differences(rig.screen, rig.model).empty()) << Joined(sim::Differences(rig.screen, rig.model));
+}
+
+}  // namespace
+
+TEST(Renderer, AClearGivesEveryCellItsWholeColourForegroundIncluded) {
+  // xterm and Konsole draw the cursor in its cell's foreground: after a
+  // screen in light magenta, the cells of a clear in white must be white, or
+  // the cursor shows magenta beside every block.
+  struct Case {
+    bool emulateBlink;
+    std::uint8_t clearColor;
+    int fg;
+  };
+  for (const Case& c : {Case{false, 15, 15}, Case{false, 4, 4}, Case{true, 26, 10}}) {
+    Rig rig(console::kRows, console::kColumns, {.emulateBlink = c.emulateBlink});
+    rig.model.SetColor(13);
+    rig.model.Clear();
+    rig.model.MoveTo(28, 21);
+    rig.model.Put('p');
+    rig.Show();
+    rig.model.SetColor(c.clearColor);
+    rig.model.Clear();
+    const std::string out = rig.Show();
+    for (const auto& [column, row] : {std::pair{1, 1}, {29, 21}, {80, 25}}) {
+      EXPECT_EQ(rig.screen.At(column, row), (sim::Look{" ", c.fg, 0, false}))
+          << "clear in " << int{c.clearColor} << " at (" << column << ", " << row << "): " << out;
+    }
+  }
+}
+
+TEST(Renderer, WithoutBackColourEraseAClearPaintsEveryCellItself) {
+  // GNU screen's erase leaves its own background: the blanks must be painted.
+  // Here the erases are taken out of what is sent, over a screen full of
+  // blue x's, so only what the renderer paints can blank a cell.
+  for (const auto& [rows, columns] : {std::pair{25, 80}, {30, 100}}) {
+    Rig rig(rows, columns, {.backColorErase = false});
+    std::string garbage = "\x1b[44m";
+    for (int r = 1; r <= rows; ++r) garbage += "\x1b[" + std::to_string(r) + "H" + std::string(columns, 'x');
+    rig.screen.Feed(garbage);
+    rig.model.SetColor(14);
+    rig.model.Clear();
+    rig.model.MoveTo(30, 25);
+    for (char ch : std::string("after")) rig.model.Put(static_cast<std::uint8_t>(ch));
+    std::string out;
+    rig.renderer.Render(rig.model, rig.model.events, out);
+    for (const std::string erase : {"\x1b[2J", "\x1b[J"}) {
+      for (std::size_t at; (at = out.find(erase)) != std::string::npos;) out.erase(at, erase.size());
+    }
+    rig.screen.Feed(out);
+    for (int r = 1; r <= rows; ++r) {
+      for (int c = 1; c <= columns; ++c) {
+        if (r == 25 && c >= 30 && c < 35) continue;
+        ASSERT_EQ(rig.screen.At(c, r), (sim::Look{" ", 14, 0, false})) << "(" << c << ", " << r << ")";
+      }
+    }
+    EXPECT_TRUE(sim::Differences(rig.screen, rig.model).empty()) << Joined(sim::Differences(rig.screen, rig.model));
+  }
+}
