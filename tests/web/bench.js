@@ -30,23 +30,40 @@ function titleRows() {
   return { shown: rows(false), hidden: rows(true) };
 }
 
+// The time from navigation to the first frame that shows the whole title,
+// looked at by the page itself: a frame callback set before any script of
+// the page's runs looks at the cells each frame, so the figure is the
+// frame's own. The test's own look (Playwright's, once a frame) starts only
+// once its script is in the page, some 30 ms after an empty page's first
+// frame here: that is given too, as what a test waiting on the title sees.
 async function timeToTitle(browser, rows) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+  await page.addInitScript((want) => {
+    const complete = () => {
+      const screen = window.pcScreen;
+      if (!screen) return false;
+      const cells = screen.cells();
+      for (let y = 0; y < 25; y++) {
+        const text = cells[y].map((c) => c.ch).join('');
+        if (text !== want.shown[y] && text !== want.hidden[y]) return false;
+      }
+      return true;
+    };
+    // performance.now(), not the frame's own time stamp: that is when the
+    // frame was begun, which may come before the script that drew it ended.
+    const look = () => {
+      if (complete()) window.titleFrameAt = performance.now();
+      else requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  }, rows);
   await page.goto(game.pageUrl, { waitUntil: 'commit' });
-  // Looked at once a frame: the first frame that can show the whole title.
-  const at = await page.waitForFunction((want) => {
-    const screen = window.pcScreen;
-    if (!screen) return false;
-    const cells = screen.cells();
-    for (let y = 0; y < 25; y++) {
-      const text = cells[y].map((c) => c.ch).join('');
-      if (text !== want.shown[y] && text !== want.hidden[y]) return false;
-    }
-    return performance.now();
-  }, rows, { polling: 'raf', timeout: 10000 });
-  const value = await at.jsonValue();
+  const seen = await page.waitForFunction(() => window.titleFrameAt !== undefined && performance.now(), null,
+    { polling: 'raf', timeout: 10000 });
+  const seenAt = await seen.jsonValue();
+  const frameAt = await page.evaluate(() => window.titleFrameAt);
   await page.close();
-  return value;
+  return { frameAt, seenAt };
 }
 
 async function waitErrors(browser) {
@@ -94,13 +111,15 @@ async function waitErrors(browser) {
   const errors = await waitErrors(browser);
   await browser.close();
 
-  const result = { size, title: stats(loads), blinkLate: stats(errors.blink), pauseLate: stats(errors.pauses) };
+  const result = { size, title: stats(loads.map((l) => l.frameAt)), titleSeen: stats(loads.map((l) => l.seenAt)),
+    blinkLate: stats(errors.blink), pauseLate: stats(errors.pauses) };
   console.log(`page                    ${kb(size.raw)} raw, ${kb(size.gzip)} gzipped`);
   for (const [name, { raw, gzip }] of Object.entries(size.parts)) {
     console.log(`  of that, ${name.padEnd(14)}${kb(raw)} raw, ${kb(gzip)} gzipped`);
   }
   const line = (name, s) => console.log(`${name.padEnd(24)}median ${ms(s.median)}, p90 ${ms(s.p90)}, max ${ms(s.max)} (${s.n})`);
   line('navigation to title', result.title);
+  line('  seen by the test', result.titleSeen);
   line('blink turn late by', result.blinkLate);
   line('pause late by', result.pauseLate);
   const out = path.join(path.dirname(game.pageUrl.slice('file://'.length)), 'bench-web.json');
