@@ -196,11 +196,43 @@ async function screenPixels(page) {
   if (width !== 80 * cellWidth || height !== 25 * cellHeight) {
     throw new Error(`a screen of ${width} x ${height} for cells of ${cellWidth} x ${cellHeight}`);
   }
-  const picture = decodePng(await page.screenshot({ scale: 'device' }));
-  return { cellWidth, cellHeight, rgb: (x, y) => picture.rgb(left + x, top + y) };
+  const png = await page.screenshot({ scale: 'device' });
+  const picture = decodePng(png);
+  return { cellWidth, cellHeight, png, rgb: (x, y) => picture.rgb(left + x, top + y) };
+}
+
+// Which blink phase a screenshot shows: 'shown' where a blinking cell of
+// the golden picture that has a glyph is drawn (a pixel not black),
+// 'hidden' where all of them are black, null for a mix. Looked at in the
+// pixels themselves, as a screenshot takes a while (longer than a phase on
+// a busy machine) and the blink may turn, or turn twice, while it is taken;
+// a frame shows one phase whole.
+function pixelsPhase(pixels, golden) {
+  let drawn = 0, blank = 0;
+  for (let r = 0; r < 25; r++) {
+    for (let c = 0; c < 80; c++) {
+      if (golden.blink[r][c] !== '*' || golden.glyph[r][c] === ' ') continue;
+      let any = false;
+      for (let y = r * pixels.cellHeight; y < (r + 1) * pixels.cellHeight && !any; y++) {
+        for (let x = c * pixels.cellWidth; x < (c + 1) * pixels.cellWidth && !any; x++) any = pixels.rgb(x, y) !== '0,0,0';
+      }
+      if (any) drawn++; else blank++;
+    }
+  }
+  return blank === 0 ? 'shown' : drawn === 0 ? 'hidden' : null;
+}
+
+// The screen's pixels in one blink phase ('shown' or 'hidden'), or null
+// when none of tries screenshots shows it.
+async function screenPixelsInPhase(page, golden, phase, tries = 40) {
+  for (let i = 0; i < tries; i++) {
+    const pixels = await screenPixels(page);
+    if (pixelsPhase(pixels, golden) === phase) return pixels;
+  }
+  return null;
 }
 
 module.exports = {
-  launch, decodePng, screenPixels, openGame, readScreen, rowText, loadGolden, mismatches, blinkPhase, waitFor, waitForExit,
+  launch, decodePng, screenPixels, screenPixelsInPhase, openGame, readScreen, rowText, loadGolden, mismatches, blinkPhase, waitFor, waitForExit,
   logWrites, writes, blocks, screenText, flatText, kFullBlock, pageUrl, pagePath, devices, root,
 };

@@ -92,28 +92,15 @@ describe('the title screen', { concurrency: true }, () => {
       // A screenshot with the title showing (its blinking line in view),
       // which is also the README's picture.
       const picture = process.env.QUORVANTELIS_PICTURE || path.join(path.dirname(game.pagePath), 'web.png');
-      let pixels = null;
-      for (let tries = 0; tries < 20 && !pixels; tries++) {
-        await game.waitFor(page, (s) => game.blinkPhase(s, title) === 'shown', 'the title shown');
-        const taken = await game.screenPixels(page);
-        const screen = await game.readScreen(page);
-        if (game.blinkPhase(screen, title) === 'shown') {
-          pixels = taken;
-          await page.screenshot({ path: picture });
-        }
-      }
+      const pixels = await game.screenPixelsInPhase(page, title, 'shown');
       assert.ok(pixels, 'no screenshot with the title shown');
+      fs.writeFileSync(picture, pixels.png);
       const screen = await game.readScreen(page);
       const problems = titlePixelProblems(pixels, screen);
       assert.deepEqual(problems.slice(0, 12), [], `${problems.length} cells drawn wrong`);
       // In the other phase the blinking line is gone from the pixels too: its
       // cells black, the rest as they were.
-      let hidden = null;
-      for (let tries = 0; tries < 20 && !hidden; tries++) {
-        await game.waitFor(page, (s) => game.blinkPhase(s, title) === 'hidden', 'the title hidden');
-        const taken = await game.screenPixels(page);
-        if (game.blinkPhase(await game.readScreen(page), title) === 'hidden') hidden = taken;
-      }
+      const hidden = await game.screenPixelsInPhase(page, title, 'hidden');
       assert.ok(hidden, 'no screenshot with the title hidden');
       const { cellWidth: w, cellHeight: h } = hidden;
       const differ = [];
