@@ -596,9 +596,23 @@ def make_prefix(args):
     subprocess.run(["wineserver", "--wait"], env=wine_env(args.prefix), capture_output=True, timeout=120)
 
 
+def console_cells(path):
+    """The cells modes_probe read from the console, as (glyph, fg, bg) rows."""
+    with open(path) as f:
+        rows = [line.split() for line in f.read().splitlines()]
+    cells = [[(chr(int(code, 16)), int(attr, 16) & 0x0F, int(attr, 16) >> 4)
+              for code, attr in (cell.split(":") for cell in row)] for row in rows]
+    expect(len(cells) == ROWS and all(len(row) == COLUMNS for row in cells), f"{path}: not {COLUMNS} x {ROWS} cells")
+    return cells
+
+
 def case_start_colours(args):
     """A console in yellow on blue, the cell under the cursor included: the
-    game keeps that blue behind everything it draws, as the PC would."""
+    game keeps that blue behind everything it draws, as the PC would. The
+    title and the prompt as the terminal shows them; the goodbye as the
+    console holds it, since wine's terminal output drops the background after
+    a light gray cell (wine 8 sends SGR 0 for it and the blue never again),
+    and the run's block may be light gray."""
 
     def on_blue(name, rows=range(1, ROWS + 1)):
         golden = load_golden(args.golden, name)
@@ -614,10 +628,11 @@ def case_start_colours(args):
         pane.keys("x")
         on_blue("stop_prompt", [ROWS])
         pane.keys("y")
-        # Its line only: once the program has ended, what wine and the pane's
-        # shell do with the rows below is theirs.
-        on_blue("goodbye", [1])
+        goodbye = load_golden(args.golden, "goodbye")
+        pane.wait_for("the goodbye", lambda screen: row_text(screen, 1) == "".join(goodbye["glyphs"][0]))
         expect(pane.status() == 0, "status not 0")
+        expect_picture(console_cells(os.path.join(pane.work, "cells.txt")), goodbye, "the goodbye on blue",
+                       background=1)
     finally:
         pane.close()
 
