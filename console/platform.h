@@ -39,6 +39,12 @@ struct ScreenEvents {
   bool blinkHidden = false;      // blink is emulated and in its phase where blinking glyphs do not show
 };
 
+// A window's size in cells, the terminal's or the console's.
+struct WindowSize {
+  int columns = 0;  // 0: not known
+  int rows = 0;
+};
+
 // A key as the PC gives it: a character code, or 0 and a scan code.
 struct PcKey {
   bool gone = false;  // the keyboard went away (the terminal hung up)

@@ -31,11 +31,6 @@ inline constexpr std::string_view kWaysOutOfTheWindowsConsole = "Esc, q, Ctrl-C 
 // Why the game did not start, when a way out was taken.
 inline constexpr const char* kLeftBeforeRoom = "left before the window had room for 80 x 25";
 
-struct WindowSize {
-  int columns = 0;  // 0: not known
-  int rows = 0;
-};
-
 // The message for a window of size, laid out: lines[i] goes in the window's
 // row i (0 at the top); every line fits it, with nothing in its last column
 // (where a terminal could wrap), and when rows are short the ways out keep

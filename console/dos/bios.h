@@ -1,8 +1,9 @@
 // The PC's own services as the DOS build calls them: the BIOS video,
 // keyboard, wait hook, data area and timer, the interrupt vector table,
-// DOS's vectors and exit, and the text screen's memory. Each call declares every register the BIOS may change
-// (all but BP, SP and the segment registers); ES is saved where a call
-// gives one back, since the compiler takes ES to be DS.
+// DOS's vectors and exit, and the text screen's memory. Each call declares
+// every register the BIOS may change (all but BP, SP and the segment
+// registers); ES is saved where a call gives one back, since the compiler
+// takes ES to be DS.
 #pragma once
 
 #include <stdint.h>

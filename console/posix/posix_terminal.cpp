@@ -62,7 +62,7 @@ TerminalTraits TraitsOf(const termios& modes) {
   return traits;
 }
 
-TerminalSize TtySize(int tty) {
+WindowSize TtySize(int tty) {
   winsize size{};
   if (ioctl(tty, TIOCGWINSZ, &size) != 0) return {};
   return {size.ws_col, size.ws_row};
@@ -102,7 +102,7 @@ class Terminal final : public VtTerminal {
     return true;
   }
 
-  TerminalSize Size() override { return TtySize(tty_); }
+  WindowSize Size() override { return TtySize(tty_); }
 
   bool ByteWaiting() override {
     if (probe_.HasKeys()) return true;
@@ -181,10 +181,7 @@ class TerminalWindow final : public SmallWindow {
  public:
   TerminalWindow(Terminal& terminal, int tty) : SmallWindow(terminal, RoomHint(), kWaysOutOfATerminal), tty_(tty) {}
 
-  WindowSize Size() override {
-    const TerminalSize size = TtySize(tty_);
-    return {size.columns, size.rows};
-  }
+  WindowSize Size() override { return TtySize(tty_); }
   bool Show(const SmallWindowMessage& message) override { return TtyWrite(tty_, SmallWindowBytes(message)); }
   bool Blank() override { return TtyWrite(tty_, kBlankWindow); }
   bool Write(std::string_view text) override { return TtyWrite(tty_, text); }

@@ -27,7 +27,7 @@ void VtTerminal::SetTraits(TerminalTraits traits) {
 
 bool VtTerminal::Present(const ScreenModel& model, const ScreenEvents& events) {
   if (!sized_ || events.repaint) {
-    const TerminalSize size = Size();
+    const WindowSize size = Size();
     renderer_.SetSize(size.columns, size.rows);
     sized_ = true;
   }

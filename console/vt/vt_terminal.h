@@ -14,11 +14,6 @@
 
 namespace console {
 
-struct TerminalSize {
-  int columns = 0;  // 0: not known
-  int rows = 0;
-};
-
 // The most one Present sends: for each cell a move and a colour change
 // (each at most 24 bytes) and a glyph (at most 3); a colour change and a
 // clear before them; the bells; the cursor's last move.
@@ -49,7 +44,7 @@ class VtTerminal : public Platform {
   // when that is no longer possible.
   virtual bool WriteBytes(std::string_view bytes) = 0;
   // The terminal's size now.
-  virtual TerminalSize Size() { return {}; }
+  virtual WindowSize Size() { return {}; }
   // A byte from the keyboard is waiting, or the terminal hung up. Never waits.
   virtual bool ByteWaiting() = 0;
   // The next byte, which ByteWaiting said is there; -1 when the terminal is gone.

@@ -99,7 +99,7 @@ window.pcScreen = (() => {
     const x = (i % kColumns) * width, y = Math.floor(i / kColumns) * height, w = count * width;
     const fg = attr & 15, bg = (attr >> 4) & 7;
     const hidden = (attr & 0x80) !== 0 && blinkHidden;
-    if (hidden || chars[i] === 32 || code === kFullBlock || (code >= 176 && code <= 178)) {
+    if (fills(i)) {
       if (hidden || chars[i] === 32) context.fillStyle = kColours[bg];
       else if (code === kFullBlock) context.fillStyle = kColours[fg];
       else context.fillStyle = shade(code - 176, fg, bg);  // laid from the canvas's corner: even across cells

@@ -33,7 +33,4 @@ std::optional<PcKey> PcKeyOf(const ConsoleKeyEvent& event);
 // sends its control event. It is the interrupt key, and no PC key.
 bool IsInterruptKey(const ConsoleKeyEvent& event);
 
-// The virtual key code of Esc, for the small window's way out.
-inline constexpr uint16_t kVirtualKeyEscape = 0x1B;
-
 }  // namespace console

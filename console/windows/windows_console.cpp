@@ -173,9 +173,10 @@ class WindowsConsole final : public Platform {
       if (!ReadConsoleInputW(input_, &record, 1, &count) || count == 0) break;
       if (record.EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+      const ConsoleKeyEvent event = KeyEventOf(key);
       // Not met after KeyWaiting, which takes Ctrl-Break's key out first.
-      if (IsInterruptKey(KeyEventOf(key))) NoteInterrupt();
-      if (const auto pc = PcKeyOf(KeyEventOf(key))) {
+      if (IsInterruptKey(event)) NoteInterrupt();
+      if (const auto pc = PcKeyOf(event)) {
         // A key held down may come as one event with a count.
         if (key.wRepeatCount > 1) {
           repeated_ = *pc;

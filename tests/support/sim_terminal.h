@@ -78,7 +78,7 @@ class SimTerminal final : public console::VtTerminal {
 
  protected:
   bool WriteBytes(std::string_view bytes) override;
-  console::TerminalSize Size() override { return size_; }
+  console::WindowSize Size() override { return size_; }
   bool ByteWaiting() override;
   int ReadByte() override;
   void DiscardBytes() override;
@@ -90,7 +90,7 @@ class SimTerminal final : public console::VtTerminal {
     enum Kind { Keys, Interrupt, Resize } kind;
     Nanos at;
     std::string bytes;
-    console::TerminalSize size;
+    console::WindowSize size;
   };
   void Add(Event event);
   void Deliver();  // everything due by now
@@ -102,7 +102,7 @@ class SimTerminal final : public console::VtTerminal {
   bool interrupt_ = false;
   bool repaint_ = false;
   bool keepPauses_ = true;
-  console::TerminalSize size_{80, 25};
+  console::WindowSize size_{80, 25};
   std::uint64_t timeOfDay_ = 0;
   console::Attribute startAttribute_ = console::kStartAttribute;
   int failFrom_ = 0;

@@ -4,18 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/key_presses.h"
+
 namespace {
 
 using console::PageKeyEvent;
 using console::PcKeyOf;
 
-struct Press {
-  const char* what;
-  PageKeyEvent event;
-  bool isKey;
-  uint8_t code;
-  uint8_t second;
-};
+using Press = testing_keys::Press<PageKeyEvent>;
 
 constexpr PageKeyEvent Key(const char* code, const char* key, bool shift = false, bool ctrl = false, bool alt = false) {
   return PageKeyEvent{code, key, shift, ctrl, alt};
@@ -72,14 +68,7 @@ const Press kPresses[] = {
 // clang-format on
 
 TEST(PageKeys, EachPressGivesThePcKey) {
-  for (const Press& press : kPresses) {
-    const auto key = PcKeyOf(press.event);
-    ASSERT_EQ(key.has_value(), press.isKey) << press.what;
-    if (!key) continue;
-    EXPECT_FALSE(key->gone) << press.what;
-    EXPECT_EQ(key->code, press.code) << press.what;
-    EXPECT_EQ(key->second, press.second) << press.what;
-  }
+  testing_keys::ExpectEachPress<PageKeyEvent>(kPresses, [](const PageKeyEvent& event) { return PcKeyOf(event); });
 }
 
 }  // namespace

@@ -5,19 +5,15 @@
 
 #include <string>
 
+#include "tests/support/key_presses.h"
+
 namespace {
 
 using console::ConsoleKeyEvent;
 using console::PcKey;
 using console::PcKeyOf;
 
-struct Press {
-  const char* what;
-  ConsoleKeyEvent event;
-  bool isKey;
-  uint8_t code;
-  uint8_t second;
-};
+using Press = testing_keys::Press<ConsoleKeyEvent>;
 
 constexpr ConsoleKeyEvent Char(char16_t c, uint16_t vk = 0, uint16_t scan = 0) {
   return ConsoleKeyEvent{.virtualKey = vk, .scanCode = scan, .character = c};
@@ -82,14 +78,7 @@ const Press kPresses[] = {
 // clang-format on
 
 TEST(ConsoleKeys, EachPressGivesThePcKey) {
-  for (const Press& press : kPresses) {
-    const auto key = PcKeyOf(press.event);
-    ASSERT_EQ(key.has_value(), press.isKey) << press.what;
-    if (!key) continue;
-    EXPECT_FALSE(key->gone) << press.what;
-    EXPECT_EQ(key->code, press.code) << press.what;
-    EXPECT_EQ(key->second, press.second) << press.what;
-  }
+  testing_keys::ExpectEachPress<ConsoleKeyEvent>(kPresses, [](const ConsoleKeyEvent& event) { return PcKeyOf(event); });
 }
 
 struct Interrupt {
