@@ -15,7 +15,7 @@
      event.key === 'Cancel');
 
   // What one run of the game sees of the page: its key events, its interrupt
-  // key, its screen and its end (see console/web/page_screen.cpp).
+  // key, its screen and its end (see console/web/platform.cpp).
   function makeHost() {
     const keys = [];
     let interrupted = false, wake = null;

@@ -13,7 +13,7 @@
 //   cursor       {column, row}, from 1
 //   blinkHidden  the blink's phase: blinking glyphs do not show
 //   canvas, cellWidth, cellHeight   where it is drawn, a cell's size in device pixels
-//   present(...) what the program shows (console/web/page_screen.cpp); gives
+//   present(...) what the program shows (console/web/platform.cpp); gives
 //                {blocks, bells}: the cells it made a full block, the bells to ring
 window.pcScreen = (() => {
   'use strict';

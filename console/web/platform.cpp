@@ -1,6 +1,6 @@
 // The console in a browser page, as the PC's own text screen: the model's
 // cells go to the page, which draws them on a canvas (screen.js); keys come
-// from the page's key events, turned into PC keys here (page_keys.h); every
+// from the page's key events, turned into PC keys here (keys.h); every
 // wait gives the browser its turn (Asyncify unwinds the game's stack and
 // takes it up again), so the game's own blocking code runs unchanged.
 //
@@ -26,7 +26,7 @@
 
 #include "console/cp437.h"
 #include "console/platform.h"
-#include "console/web/page_keys.h"
+#include "console/web/keys.h"
 
 namespace {
 
