@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -18,8 +18,6 @@
 #include <iterator>
 #include <set>
 #include <sstream>
-
-extern char** environ;
 
 namespace linuxvm {
 namespace {
@@ -157,43 +155,34 @@ Machine::Machine(const std::string& program) {
   const std::string qmp = dir_ + "/qmp.sock";
   // The kernel's own messages go to the serial port, so tty1 shows only the
   // program; no blanking of an idle console.
-  std::vector<std::string> args = {QUORVANTELIS_QEMU,
-                                   "-machine",
-                                   "pc",
-                                   "-accel",
-                                   "tcg",
-                                   "-m",
-                                   "256",
-                                   "-smp",
-                                   "1",
-                                   "-nodefaults",
-                                   "-no-user-config",
-                                   "-display",
-                                   "none",
-                                   "-device",
-                                   "VGA",
-                                   "-kernel",
-                                   Kernel(),
-                                   "-initrd",
-                                   dir_ + "/initramfs.cpio",
-                                   "-append",
-                                   "console=ttyS0 quiet consoleblank=0 panic=-1",
-                                   "-serial",
-                                   "file:" + dir_ + "/serial.log",
-                                   "-qmp",
-                                   "unix:" + qmp + ",server=on,wait=off",
-                                   "-no-reboot"};
+  const std::pair<std::string, std::string> options[] = {{"-machine", "pc"},
+                                                         {"-accel", "tcg"},
+                                                         {"-m", "256"},
+                                                         {"-smp", "1"},
+                                                         {"-display", "none"},
+                                                         {"-device", "VGA"},
+                                                         {"-kernel", Kernel()},
+                                                         {"-initrd", dir_ + "/initramfs.cpio"},
+                                                         {"-append", "console=ttyS0 quiet consoleblank=0 panic=-1"},
+                                                         {"-serial", "file:" + dir_ + "/serial.log"},
+                                                         {"-qmp", "unix:" + qmp + ",server=on,wait=off"}};
+  std::vector<std::string> args = {QUORVANTELIS_QEMU, "-nodefaults", "-no-user-config", "-no-reboot"};
+  for (const auto& [option, value] : options) args.insert(args.end(), {option, value});
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
   const std::string log = dir_ + "/qemu.log";
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  if (posix_spawn(&qemu_, argv[0], &actions, nullptr, argv.data(), environ) != 0) qemu_ = -1;
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t parent = getpid();
+  qemu_ = fork();
+  if (qemu_ == 0) {
+    // The machine goes with the test, however the test ends (a crash, ctest's timeout).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    const int in = open("/dev/null", O_RDONLY), out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
   if (qemu_ < 0) return;
   // QEMU makes its socket as it starts, which a busy machine may take a while for.
   sockaddr_un address{};
