@@ -4,6 +4,7 @@
 // against the pictures the DOS build draws, colours and blink included.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +39,9 @@ class LinuxConsole : public testing::Test {
     vm_.emplace(QUORVANTELIS_BINARY);
   }
   void TearDown() override {
-    if (HasFailure() && vm_) vm_->Keep();
+    if (!HasFailure() || !vm_) return;
+    vm_->Keep();
+    std::printf("the machine %s\n", vm_->Log().c_str());
   }
 
   // The screen once it shows the picture's glyphs (its colours are drawn with them).
@@ -54,8 +57,7 @@ class LinuxConsole : public testing::Test {
           return true;
         },
         timeout, 200ms);
-    EXPECT_TRUE(shown) << "never shown; the screen's last cells: " << pc::Differences(screen.words, golden) << "\n"
-                       << vm_->Log();
+    EXPECT_TRUE(shown) << "never shown; the screen's last cells: " << pc::Differences(screen.words, golden);
     return screen;
   }
 
@@ -68,7 +70,7 @@ class LinuxConsole : public testing::Test {
 
   int StatusAtTheEnd() {
     std::optional<int> status;
-    EXPECT_TRUE(WaitFor([&] { return (status = vm_->Status()).has_value(); }, kWhile)) << vm_->Log();
+    EXPECT_TRUE(WaitFor([&] { return (status = vm_->Status()).has_value(); }, kWhile)) << "no exit status";
     return status.value_or(-1);
   }
 

@@ -33,6 +33,13 @@ std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Where the line that says the exit status starts, or npos.
+std::size_t StatusLine(const std::string& serial) {
+  for (std::size_t at = serial.find("status "); at != std::string::npos; at = serial.find("status ", at + 1))
+    if ((at == 0 || serial[at - 1] == '\n') && serial.find('\n', at) != std::string::npos) return at;
+  return std::string::npos;
+}
+
 // The newest of Debian's kernels in /boot (as linux-image-amd64 installs
 // them) that may be read; "" when there is none.
 std::string Kernel() {
@@ -270,16 +277,15 @@ std::string Machine::Serial() const { return ReadFile(dir_ + "/serial.log"); }
 
 std::optional<int> Machine::Status() const {
   const std::string serial = Serial();
-  const std::size_t at = serial.find("status ");
-  const std::size_t end = serial.find('\n', at);
-  if (at == std::string::npos || end == std::string::npos) return std::nullopt;
-  return std::stoi(serial.substr(at + 7, end - at - 7));
+  const std::size_t at = StatusLine(serial);
+  if (at == std::string::npos) return std::nullopt;
+  return std::atoi(serial.c_str() + at + 7);
 }
 
 std::optional<Cursor> Machine::LastCursor(bool afterExit) const {
   const std::string serial = Serial();
   std::size_t from = 0;
-  if (afterExit && (from = serial.find("status ")) == std::string::npos) return std::nullopt;
+  if (afterExit && (from = StatusLine(serial)) == std::string::npos) return std::nullopt;
   std::optional<Cursor> last;
   std::istringstream lines(serial.substr(from));
   for (std::string line; std::getline(lines, line);) {
