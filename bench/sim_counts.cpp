@@ -8,8 +8,9 @@
 
 namespace bench {
 
-SimFigures MeasureOnSim(int blocks) {
+SimFigures MeasureOnSim(int blocks, console::TerminalTraits traits) {
   sim::SimTerminal terminal;
+  terminal.SetTraits(traits);
   terminal.KeepOutput(false);
   terminal.Type("x");  // the title screen's key
   SimFigures figures;

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "console/vt/renderer.h"
+
 namespace bench {
 
 struct Cost {
@@ -20,7 +22,8 @@ struct SimFigures {
 };
 
 // The title screen, the stop prompt, blocks of the bench's seed at pause 0,
-// then the goodbye screen, in one run of the console.
-SimFigures MeasureOnSim(int blocks);
+// then the goodbye screen, in one run of the console, on a terminal with the
+// given traits.
+SimFigures MeasureOnSim(int blocks, console::TerminalTraits traits = {});
 
 }  // namespace bench

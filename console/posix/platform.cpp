@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "console/posix/bright_as_bold.h"
 #include "console/posix/signals.h"
 #include "console/posix/small_window.h"
 #include "console/posix/start_probe.h"
@@ -52,13 +53,15 @@ void CannotStart(const char* format, ...) {
   std::exit(kExitTerminalLost);
 }
 
-// What the tty does to carriage returns and line feeds, from our own modes.
+// What the tty does to carriage returns and line feeds, from our own modes,
+// and what the terminal's name tells of its erases and its bright colours.
 TerminalTraits TraitsOf(const termios& modes) {
   TerminalTraits traits;
   const tcflag_t out = modes.c_oflag;
   traits.carriageReturn = (out & OPOST) == 0 || (out & (OCRNL | ONOCR)) == 0;
   traits.lineFeed = (out & OPOST) == 0 || (out & ONLCR) == 0;
   traits.backColorErase = TerminalErasesWithBackground();
+  traits.brightIsBold = TerminalTakesBrightAsBold();
   return traits;
 }
 

@@ -5,14 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "console/cp437.h"
 #include "tests/dos/dosbox_run.h"
+#include "tests/support/pc_golden.h"
 
 namespace {
 
@@ -23,70 +23,6 @@ constexpr const char* kEnter = "1C0D";
 constexpr const char* kSpace = "3920";
 constexpr const char* kF1 = "3B00";
 constexpr const char* kCtrlC = "2E03";
-
-// ---------------------------------------------------------------- golden pictures
-
-std::vector<std::string> Grid(const std::string& file) {
-  std::ifstream in(std::string(QUORVANTELIS_GOLDEN_DIR) + "/" + file);
-  if (!in) ADD_FAILURE() << "cannot read golden/" << file;
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  lines.resize(25);
-  return lines;
-}
-
-// The golden picture NAME: each cell's glyph (UTF-8), foreground ('.' for an
-// empty cell) and blink.
-struct Golden {
-  std::vector<std::vector<std::string>> glyph;
-  std::vector<std::string> color, blink;
-};
-
-Golden Load(const std::string& name) {
-  Golden g{{}, Grid(name + ".colors"), Grid(name + ".blink")};
-  for (const std::string& line : Grid(name + ".txt")) {
-    std::vector<std::string> cells;
-    for (char c : line) {
-      if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !cells.empty()) {
-        cells.back() += c;
-      } else {
-        cells.emplace_back(1, c);
-      }
-    }
-    cells.resize(80, " ");
-    g.glyph.push_back(cells);
-  }
-  return g;
-}
-
-// The cells that differ from the picture, on the given background; cells
-// that skip(column, row) names are not looked at.
-template <typename Skip>
-std::string Differences(const dos::Screen& screen, const Golden& g, int background, Skip skip) {
-  std::string found;
-  int count = 0;
-  for (int r = 1; r <= 25; ++r) {
-    for (int c = 1; c <= 80; ++c) {
-      if (skip(c, r)) continue;
-      const std::uint8_t attr = screen.Attribute(c, r);
-      const std::string glyph(console::GlyphUtf8(screen.Code(c, r)));
-      const char color = g.color[r - 1].size() >= 80 ? g.color[r - 1][c - 1] : '.';
-      bool same = glyph == g.glyph[r - 1][c - 1] && ((attr >> 4) & 7) == background;
-      if (color != '.') {
-        same = same && (attr & 0x0F) == std::stoi(std::string(1, color), nullptr, 16) &&
-               ((attr & 0x80) != 0) == (g.blink[r - 1][c - 1] == '*');
-      }
-      if (!same && ++count <= 10) {
-        found += " (" + std::to_string(c) + "," + std::to_string(r) + "):'" + glyph + "'/" + std::to_string(attr);
-      }
-    }
-  }
-  return count == 0 ? "" : std::to_string(count) + " cells differ:" + found;
-}
-
-std::string Differences(const dos::Screen& screen, const std::string& name, int background = 0) {
-  return Differences(screen, Load(name), background, [](int, int) { return false; });
-}
 
 // ---------------------------------------------------------------- the PC's timer
 
@@ -159,7 +95,7 @@ TEST_P(TitleScreen, IsTheGoldenPictureOnTheBackgroundFoundAtTheStart) {
   RunScript(std::string(GetParam().paint) + "take 1 dump TITLE.BIN\ntake 1 key " + kEnter + "\ntest 2 key " + kSpace +
             "\n" + kSkipPauses);
   const dos::Screen title = Dumped("TITLE.BIN");
-  EXPECT_EQ(Differences(title, "title", GetParam().background), "");
+  EXPECT_EQ(pc::Differences(title.words, "title", GetParam().background), "");
   EXPECT_TRUE(title.blinkMode);
   EXPECT_EQ(title.rows, 25);
   EXPECT_EQ(title.column, 53);
@@ -202,7 +138,7 @@ TEST_F(DosProgram, BlockDuringItsPause) {
     for (int c = left; c < left + 5; ++c) EXPECT_EQ(block.Attribute(c, r), color) << c << "," << r;
   EXPECT_LE(left + 4, 79);
   EXPECT_LE(top + 2, 24);
-  EXPECT_EQ(Differences(block, Load("stop_prompt"), 0, inBlock), "");
+  EXPECT_EQ(pc::Differences(block.words, pc::LoadGolden("stop_prompt"), 0, inBlock), "");
   EXPECT_EQ(run_.status, 0) << run_.log;
 }
 
@@ -225,7 +161,7 @@ TEST_P(KeyEndsTheRun, AfterTheCurrentBlock) {
   EXPECT_EQ(run_.status, 0) << run_.log;
   EXPECT_EQ(run_.Pauses().size(), c.blocks);
   const dos::Screen end = Dumped("END.BIN");
-  EXPECT_EQ(Differences(end, "goodbye"), "");
+  EXPECT_EQ(pc::Differences(end.words, "goodbye"), "");
   EXPECT_EQ(end.column, 1);
   EXPECT_EQ(end.row, 4);
   EXPECT_EQ(end.rows, 25);
@@ -551,7 +487,7 @@ TEST(DosRealClock, TwoMinutesAsPlayed) {
   }
   const auto end = run.Dump("END.BIN");
   ASSERT_TRUE(end.has_value()) << run.log;
-  EXPECT_EQ(Differences(*end, "goodbye"), "");
+  EXPECT_EQ(pc::Differences(end->words, "goodbye"), "");
   EXPECT_EQ(end->waitingKey, 0x3920);
   RecordProperty("least_over_ms", std::to_string(shortest));
   RecordProperty("most_over_ms", std::to_string(longest));
