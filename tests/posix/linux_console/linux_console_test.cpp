@@ -137,8 +137,14 @@ TEST_F(LinuxConsole, TitleBlocksAndGoodbyeInThePcsColours) {
 
   ASSERT_TRUE(vm_->SendKeys({"spc"}));
   EXPECT_EQ(StatusAtTheEnd(), 0);
-  EXPECT_EQ(pc::Differences(vm_->Read().words, "goodbye"), "") << "the goodbye";
+  const Screen end = vm_->Read();
+  EXPECT_EQ(pc::Differences(end.words, "goodbye"), "") << "the goodbye";
   ExpectCursor({1, 4}, true);
+  // Whatever writes on the console next does so from the cursor in the
+  // colours of the cells there: the start's, light gray on black.
+  int otherColours = 0;
+  for (std::size_t i = 3 * 80; i < end.words.size(); ++i) otherColours += (end.words[i] >> 8) != 0x07;
+  EXPECT_EQ(otherColours, 0) << "cells from the cursor on not in light gray on black";
 }
 
 TEST_F(LinuxConsole, InterruptKeyAtTheTitle) {
