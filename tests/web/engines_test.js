@@ -84,6 +84,13 @@ async function waitForExit(tab) {
   }
 }
 
+// In the page: null when the end's bar shows and covers none of the screen, else both boxes.
+function barOverScreen() {
+  const screen = window.pcScreen.canvas.getBoundingClientRect(), bar = document.getElementById('status').getBoundingClientRect();
+  const apart = bar.right <= screen.left || bar.left >= screen.right || bar.bottom <= screen.top || bar.top >= screen.bottom;
+  return apart && bar.width > 0 ? null : { screen: screen.toJSON(), bar: bar.toJSON() };
+}
+
 const rowText = (tab, row) => tab.evaluate((r) => window.pcScreen.cells()[r - 1].map((c) => c.ch).join(''), row);
 
 for (const engine of engines) {
@@ -132,21 +139,31 @@ for (const engine of engines) {
       await tab.close();
     });
 
-    it('Ctrl+\\ at the title: status 255, no page error, the end\'s bar over no cell, the blinks going on', { timeout: 60000 }, async () => {
+    // The run interrupted at the title: the tab, with the page saying so.
+    async function interrupted() {
       const tab = await browser.open(pageUrl);
       await waitForTitle(tab);
       await tab.press('Control+Backslash');
       assert.equal(await waitForExit(tab), 255);
       assert.match(await rowText(tab, 21), /start\.\.\.\^C/);
+      return tab;
+    }
+
+    it('Ctrl+\\ at the title: ^C, status 255 and no page error', { timeout: 60000 }, async () => {
+      const tab = await interrupted();
       await sleep(300);  // as long as a late error takes to show
       assert.deepEqual(await tab.errors(), []);
-      const overlap = await tab.evaluate(() => {
-        const screen = window.pcScreen.canvas.getBoundingClientRect(), bar = document.getElementById('status').getBoundingClientRect();
-        const apart = bar.right <= screen.left || bar.left >= screen.right || bar.bottom <= screen.top || bar.top >= screen.bottom;
-        return apart && bar.width > 0 ? null : { screen, bar };
-      });
-      assert.equal(overlap, null);
-      // The program has ended; the screen goes on blinking, title and cursor.
+      await tab.close();
+    });
+
+    it('Ctrl+\\ at the title: the bar that says so covers no cell', { timeout: 60000 }, async () => {
+      const tab = await interrupted();
+      assert.equal(await tab.evaluate(barOverScreen), null);
+      await tab.close();
+    });
+
+    it('Ctrl+\\ at the title: the program has ended, the screen goes on blinking, title and cursor', { timeout: 60000 }, async () => {
+      const tab = await interrupted();
       assert.deepEqual(await blinking(tab, 1500), { phases: ['hidden', 'shown'], cursorLooks: 2 });
       await tab.close();
     });

@@ -115,15 +115,20 @@ async function waitForExit(page, timeoutMs = 10000) {
 
 // From now on, every statement the game shows (each time the screen is
 // brought to the program's cells), with the page's clock at the call:
-// {t, block} (block: it drew a full block).
+// {t, block} (block: it made a cell a full block that was none).
 async function logWrites(page) {
   await page.evaluate(() => {
     const present = window.pcScreen.present;
+    const codes = window.pcScreen.cells().flat().map((c) => c.code);
     window.writes = [];
-    window.pcScreen.present = (...args) => {
-      const shown = present(...args);
-      window.writes.push({ t: performance.now(), block: shown.blocks > 0 });
-      return shown;
+    window.pcScreen.present = (cells, from, ...rest) => {
+      let block = false;
+      for (let i = 0; i < cells.length / 2; i++) {
+        block ||= cells[2 * i] === 219 && codes[from + i] !== 219;
+        codes[from + i] = cells[2 * i];
+      }
+      window.writes.push({ t: performance.now(), block });
+      return present(cells, from, ...rest);
     };
   });
 }
