@@ -27,9 +27,9 @@ const which = (command) => {
 };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Set in the page once it has loaded: its uncaught errors and rejections.
+// Set in the game's page once it has loaded: its uncaught errors and rejections.
 function recordErrors() {
-  if (window.pageErrors) return;
+  if (!window.pcScreen || window.pageErrors) return;
   window.pageErrors = [];
   window.addEventListener('error', (event) => window.pageErrors.push(`error: ${event.message}`));
   window.addEventListener('unhandledrejection', (event) => {
@@ -38,10 +38,10 @@ function recordErrors() {
   });
 }
 
-// Waits for the page's screen, then records its errors.
+// Waits for the page's load; on the game's page records its errors.
 async function settle(tab) {
   for (const until = Date.now() + 10000; ;) {
-    if (await tab.evaluate(() => window.pcScreen !== undefined && document.readyState !== 'loading')) break;
+    if (await tab.evaluate(() => document.readyState === 'complete')) break;
     if (Date.now() > until) throw new Error('the page did not load');
     await sleep(20);
   }
