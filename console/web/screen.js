@@ -1,9 +1,10 @@
 // The PC's text screen on the page's canvas: 80 x 25 cells of the program's
 // codes and attributes, drawn as the PC draws them. Letters come from the
 // PC's 8 x 16 bitmap font (font.js) in cells of 9 x 16, the ninth column
-// blank but for the line glyphs C0h to DFh, which repeat their eighth; the
-// blocks, half blocks and shades are shapes filling their cells edge to edge,
-// the line glyphs strokes meeting their neighbours' at the cell's edges. Each
+// blank; the blocks, half blocks and shades are shapes filling their cells
+// edge to edge, the line glyphs strokes meeting their neighbours' at the
+// cell's edges (the PC's C0h to DFh, whose eighth column goes on into the
+// ninth, are all among these: lines and blocks). Each
 // of the font's pixels is a whole number of the screen's own (device) pixels,
 // and nothing but the 16 colours is ever drawn. The blink and the cursor's
 // blink are the screen's own, as the PC's are: they go on when a program ends.
@@ -75,14 +76,13 @@ window.pcScreen = (() => {
     }
   }
 
-  // A glyph of the font: its 8 columns, and a ninth that is blank but for the
-  // line glyphs C0h to DFh, whose eighth goes on into it.
+  // A glyph of the font: its 8 columns, and a ninth that is blank.
   function drawGlyph(x, y, code, fg, bg) {
-    const stride = canvas.width, wide = code >= 0xc0 && code <= 0xdf;
+    const stride = canvas.width;
     for (let row = 0; row < kCellHeight; row++) {
       const bits = font[code * kCellHeight + row];
       for (let column = 0; column < kCellWidth; column++) {
-        const on = column < kGlyphWidth ? (bits >> (7 - column)) & 1 : wide && (bits & 1);
+        const on = column < kGlyphWidth && (bits >> (7 - column)) & 1;
         const value = kPixel[on ? fg : bg];
         for (let dy = 0; dy < scale; dy++) {
           const at = (y + row * scale + dy) * stride + x + column * scale;
