@@ -177,9 +177,15 @@ function titlePixelProblems({ cellWidth: w, cellHeight: h, rgb }, screen) {
           }
         }
       } else {
-        // Text in the page's font: its pixels mostly the glyph's colour or black.
-        const inked = [...counts].filter(([p]) => p !== bg).sort((x, y) => y[1] - x[1]);
-        if (!inked.length || inked[0][0] !== fg) problems.push(`${at}: '${cell.ch}' drawn mostly in ${inked[0]?.[0]}, not ${fg}`);
+        // Text in the PC's bitmap font: its pixels the glyph's colour or the
+        // background, nothing between (no smoothed edges), and its ninth
+        // column blank.
+        if (only.length || !counts.has(fg)) problems.push(`${at}: '${cell.ch}' drawn in ${[...counts.keys()]}, not ${fg} on ${bg}`);
+        for (let y = r * h; y < (r + 1) * h; y++) {
+          for (let x = c * w + (w * 8) / 9; x < (c + 1) * w; x++) {
+            if (rgb(x, y) !== bg) { problems.push(`${at}: '${cell.ch}' inks its ninth column`); y = Infinity; break; }
+          }
+        }
       }
     }
   }
