@@ -26,11 +26,12 @@ function launch() {
 
 // A fresh page with the game started in it: the title is being drawn.
 // initScript runs in the page before anything of its own; url is the file's
-// by default; device is one of Playwright's (a phone: touch, no keyboard).
+// by default; device is one of Playwright's (a phone: touch, no keyboard);
+// deviceScaleFactor the device pixels a CSS pixel has.
 async function openGame(browser, { viewport = { width: 1280, height: 720 }, initScript = null, url = pageUrl,
-  device = null } = {}) {
+  device = null, deviceScaleFactor = 1 } = {}) {
   const page = device ? await (await browser.newContext({ ...devices[device] })).newPage()
-    : await browser.newPage({ viewport });
+    : await browser.newPage({ viewport, deviceScaleFactor });
   if (initScript) await page.addInitScript(initScript);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));

@@ -508,6 +508,7 @@ describe('the window', { concurrency: true }, () => {
   const cases = [
     { name: 'a large one', open: { width: 1280, height: 720 }, cellWidth: 9 },
     { name: 'a full HD one', open: { width: 1920, height: 1080 }, cellWidth: 18 },
+    { name: 'a large one at twice the density', open: { width: 1280, height: 720 }, scale: 2, cellWidth: 27 },
     { name: 'one of 1366 x 768', open: { width: 1366, height: 768 }, cellWidth: 9 },
     { name: 'a tall one', open: { width: 420, height: 1000 }, cellWidth: 9 },
     { name: 'a wide low one, the band beside the screen', open: { width: 1000, height: 420 }, cellWidth: 9 },
@@ -515,9 +516,9 @@ describe('the window', { concurrency: true }, () => {
     { name: 'made small after the start', open: { width: 1920, height: 1080 }, resize: { width: 600, height: 300 }, cellWidth: 9 },
     { name: 'made large after the start', open: { width: 600, height: 300 }, resize: { width: 1600, height: 1000 }, cellWidth: 18 },
   ];
-  for (const { name, open, resize, cellWidth } of cases) {
+  for (const { name, open, resize, scale, cellWidth } of cases) {
     it(`${name}: the largest cells that fit, in the middle; the end's bar over none of them`, { timeout: 20000 }, async () => {
-      const page = await game.openGame(browser, { viewport: open });
+      const page = await game.openGame(browser, { viewport: open, deviceScaleFactor: scale });
       await titleDrawn(page);
       if (resize) await page.setViewportSize(resize);
       await page.waitForTimeout(100);
