@@ -53,14 +53,20 @@ function phaseOf(shot) {
   return dark === 0 ? 'shown' : lit === 0 ? 'hidden' : null;
 }
 
-// The phases a look at the screen for ms shows: of the title's line and of the cursor's cell.
+// The phases looks at the screen show, of the title's line and of the
+// cursor's cell (its bottom two scan lines), until both of each are seen or
+// ms have passed: however slow a screenshot, the blinks are given the time
+// to be seen turning.
 async function blinking(tab, ms) {
   const phases = new Set(), cursor = new Set();
-  for (const until = Date.now() + ms; Date.now() < until;) {
+  for (const until = Date.now() + ms; Date.now() < until && (phases.size < 2 || cursor.size < 2);) {
     const shot = await screenShot(tab);
     phases.add(phaseOf(shot));
-    const { column, row } = shot.cursor;
-    cursor.add(shot.rgb((column - 1) * shot.cellWidth + 1, row * shot.cellHeight - 1));
+    const { column, row } = shot.cursor, line = [];
+    for (let y = row * shot.cellHeight - shot.cellHeight / 8; y < row * shot.cellHeight; y++) {
+      for (let x = (column - 1) * shot.cellWidth; x < column * shot.cellWidth; x++) line.push(shot.rgb(x, y));
+    }
+    cursor.add(line.join(' '));
   }
   return { phases: [...phases].sort(), cursorLooks: cursor.size };
 }
@@ -164,7 +170,7 @@ for (const engine of engines) {
 
     it('Ctrl+\\ at the title: the program has ended, the screen goes on blinking, title and cursor', { timeout: 60000 }, async () => {
       const tab = await interrupted();
-      assert.deepEqual(await blinking(tab, 1500), { phases: ['hidden', 'shown'], cursorLooks: 2 });
+      assert.deepEqual(await blinking(tab, 10000), { phases: ['hidden', 'shown'], cursorLooks: 2 });
       await tab.close();
     });
 
