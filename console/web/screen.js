@@ -81,14 +81,13 @@ window.pcScreen = (() => {
     const stride = canvas.width;
     for (let row = 0; row < kCellHeight; row++) {
       const bits = font[code * kCellHeight + row];
+      // The row's first line of device pixels, then as many again below it.
+      const at = (y + row * scale) * stride + x;
       for (let column = 0; column < kCellWidth; column++) {
         const on = column < kGlyphWidth && (bits >> (7 - column)) & 1;
-        const value = kPixel[on ? fg : bg];
-        for (let dy = 0; dy < scale; dy++) {
-          const at = (y + row * scale + dy) * stride + x + column * scale;
-          pixels.fill(value, at, at + scale);
-        }
+        pixels.fill(kPixel[on ? fg : bg], at + column * scale, at + (column + 1) * scale);
       }
+      for (let dy = 1; dy < scale; dy++) pixels.copyWithin(at + dy * stride, at, at + width);
     }
   }
 
