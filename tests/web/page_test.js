@@ -641,6 +641,34 @@ describe('a phone', { concurrency: true }, () => {
   }
 });
 
+describe('phones and tablets, upright and on their side', { concurrency: true }, () => {
+  const kDevices = ['iPhone SE', 'iPhone 13', 'Galaxy S9+', 'iPad Mini'].flatMap((name) => [name, `${name} landscape`]);
+  for (const device of kDevices) {
+    it(`${device}: the screen as large as fits; the interrupt key, the word to turn a phone and the end's bar over no cell`,
+      { timeout: 30000 }, async () => {
+        const page = await game.openGame(browser, { device });
+        await titleDrawn(page);
+        assert.deepEqual(fitProblems(await screenFit(page)), []);
+        const look = () => page.evaluate(() => {
+          const screen = window.pcScreen.canvas.getBoundingClientRect();
+          const over = (r) => r.width > 0 && !(r.right <= screen.left || r.left >= screen.right || r.bottom <= screen.top || r.top >= screen.bottom);
+          const [key, turn] = ['interrupt', 'turn'].map((id) => document.getElementById(id).getBoundingClientRect());
+          return { key: { shown: key.width > 0, fingerSized: key.width >= 44 && key.height >= 44, over: over(key),
+                          inView: key.left >= 0 && key.top >= 0 && key.right <= innerWidth && key.bottom <= innerHeight },
+                   turn: { shown: turn.width > 0, over: over(turn) }, phone: innerWidth <= 600 && innerHeight > innerWidth };
+        });
+        const before = await look();
+        assert.deepEqual(before.key, { shown: true, fingerSized: true, over: false, inView: true });
+        assert.deepEqual(before.turn, { shown: before.phone, over: false });
+        await page.tap('#interrupt');
+        assert.equal(await game.waitForExit(page), 255);
+        assert.equal(await page.evaluate(barOverScreen), null);
+        assert.equal((await look()).key.shown, false);
+        await page.context().close();
+      });
+  }
+});
+
 describe('the bell', () => {
   // The page's audio, counted: each context it makes and each tone it starts
   // and stops, still sounding as it would. As a browser does (headless
