@@ -20,7 +20,6 @@
 //   canvas, cellWidth, cellHeight   where it is drawn, a cell's size in its pixels
 //   characters(table)   each code's Unicode character, for cells()
 //   present(cells, from, column, row)   what the program shows (console/web/page_screen.cpp)
-//   layout       where the screen and the band beside it lie, in CSS pixels
 window.pcScreen = (() => {
   'use strict';
   const kColumns = 80, kRows = 25;
@@ -55,7 +54,6 @@ window.pcScreen = (() => {
   let scale = 1, width = kCellWidth, height = kCellHeight;  // a font pixel, a cell, in device pixels
   let image = null, pixels = null;  // the canvas's pixels, drawn here and put on it
   const changed = { left: Infinity, top: Infinity, right: 0, bottom: 0 };
-  const layout = { screen: null, band: null, beside: false };
 
   function fillRect(x, y, w, h, colour) {
     const stride = canvas.width, value = kPixel[colour];
@@ -230,8 +228,6 @@ window.pcScreen = (() => {
     const css = place.map((v) => v / ratio);
     Object.assign(band.style, { left: `${css[0]}px`, top: `${css[1]}px`, width: `${css[2]}px`, height: `${css[3]}px` });
     band.classList.toggle('beside', besideIt);
-    Object.assign(layout, { screen: { left: left / ratio, top: top / ratio, width: shownX / ratio, height: shownY / ratio },
-                            band: { left: css[0], top: css[1], width: css[2], height: css[3] }, beside: besideIt });
     drawChanged();
     dirty.cursorAt = cursorAt();
   }
@@ -241,7 +237,6 @@ window.pcScreen = (() => {
 
   return {
     canvas,
-    layout,
     get cellWidth() { return width; },
     get cellHeight() { return height; },
     get cursor() { return { ...cursor }; },
