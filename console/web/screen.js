@@ -16,7 +16,6 @@
 //                (0 to 15) and the blink bit
 //   cursor       {column, row}, from 1
 //   blinkHidden  the blink's phase: blinking glyphs do not show
-//   cursorShown  the cursor's blink phase
 //   canvas, cellWidth, cellHeight   where it is drawn, a cell's size in its pixels
 //   characters(table)   each code's Unicode character, for cells()
 //   present(cells, from, column, row)   what the program shows (console/web/page_screen.cpp)
@@ -241,7 +240,6 @@ window.pcScreen = (() => {
     get cellHeight() { return height; },
     get cursor() { return { ...cursor }; },
     get blinkHidden() { return blinkHidden; },
-    get cursorShown() { return cursorShown; },
     characters(table) { characters = Uint32Array.from(table); },
     cells() {
       const rows = [];
