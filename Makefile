@@ -145,9 +145,12 @@ portability:
 
 # The game in one browser page: $(WEB_BUILD)/quorvantelis.html, built with
 # emscripten (tools/install-web-deps fetches it, and what the tests need).
-# web-test drives it in headless chromium (skipped where the toolchain cannot
-# be installed); web-picture takes docs/web.png and docs/web-phone.png;
-# bench-web measures the page.
+# web-test drives it in headless chromium, and its main cases in Firefox ESR
+# and WebKitGTK too (skipped where the toolchain cannot be installed; an
+# engine missing is skipped with a line); WebKitGTK's display is an Xvfb on
+# the first free number of QUORVANTELIS_X_DISPLAYS (90-99 unless set).
+# web-picture takes docs/web.png and docs/web-phone.png; bench-web measures
+# the page in each engine.
 .PHONY: web web-test web-picture bench-web
 WEB_BUILD ?= build-web
 WEB_NPM = $(WEB_BUILD)/npm
