@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/platform.h"
+#include "console/vt/control_sequence.h"
 #include "console/vt/key_reader.h"
 #include "console/vt/renderer.h"
 
@@ -38,6 +39,7 @@ class VtTerminal : public Platform {
 
  protected:
   ~VtTerminal() = default;
+  const TerminalTraits& Traits() const { return traits_; }
   void SetTraits(TerminalTraits traits);
 
   // Puts every byte on the terminal, waiting until it has taken them; false
@@ -61,7 +63,7 @@ class VtTerminal : public Platform {
   bool repaintPending_ = false;  // noticed while waiting for the rest of a key
   std::string out_;
   // Bytes read for the key being taken but not yet made into a key.
-  std::array<uint8_t, kLongestKeySequence> keyBytes_{};
+  std::array<uint8_t, kLongestSequence> keyBytes_{};
   int keyCount_ = 0;
 };
 
