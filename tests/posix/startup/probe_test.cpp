@@ -105,6 +105,7 @@ TEST(Probe, RepliesThatComeLateAreNeverKeys) {
   };
   const Late cases[] = {
       {"after the start went on", 800, kNarrowCent},
+      {"which terminal it is, late", 800, "\x1b[1;2R\x1b[>1;4000;26c\x1b[?62;22c"},
       // The position in time, the attributes late: the next question's wait
       // takes the first question's attributes for its own no longer.
       {"attributes late", 0, "\x1b[1;2R"},

@@ -2,6 +2,7 @@
 // around them kept, in order.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,34 @@ TEST(ReplyScanner, TakesTheRepliesAndKeepsEveryOtherByte) {
     scanner.Finish();
     EXPECT_EQ(scanner.ReportedColumn(), c.column) << c.name;
     EXPECT_EQ(scanner.AttributesCame(), c.attributes) << c.name;
+    EXPECT_EQ(scanner.Keys(), c.keys) << c.name;
+  }
+}
+
+// The secondary device attributes say which terminal it is: a reply, never keys.
+TEST(ReplyScanner, TakesWhichTerminalItIs) {
+  struct Identified {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::optional<console::TerminalIdentity> identity;
+    std::string keys;
+  };
+  const Identified cases[] = {
+      {"between the others", {"\x1b[1;2R\x1b[>1;4000;26c\x1b[?62;22c"}, console::TerminalIdentity{1, 4000, 26}, ""},
+      {"keys around it", {"a\x1b[>0;1700;1cb"}, console::TerminalIdentity{0, 1700, 1}, "ab"},
+      {"8-bit, split", {"\x9b>85;9", "5;0c"}, console::TerminalIdentity{85, 95, 0}, ""},
+      {"none (st)", {"\x1b[1;2R\x1b[?62;22c"}, std::nullopt, ""},
+  };
+  for (const Identified& c : cases) {
+    console::ReplyScanner scanner;
+    for (const std::string& piece : c.pieces) scanner.Feed(piece);
+    scanner.Finish();
+    ASSERT_EQ(scanner.Identity().has_value(), c.identity.has_value()) << c.name;
+    if (c.identity) {
+      EXPECT_EQ(scanner.Identity()->kind, c.identity->kind) << c.name;
+      EXPECT_EQ(scanner.Identity()->version, c.identity->version) << c.name;
+      EXPECT_EQ(scanner.Identity()->third, c.identity->third) << c.name;
+    }
     EXPECT_EQ(scanner.Keys(), c.keys) << c.name;
   }
 }
