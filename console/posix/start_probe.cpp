@@ -56,7 +56,7 @@ void ReplyScanner::Feed(std::string_view bytes) {
       keys_ += held_[at++];
       continue;
     }
-    const Sequence sequence = ScanSequence(rest, static_cast<std::size_t>(introducer), true);
+    const Sequence sequence = ScanSequence(rest, static_cast<std::size_t>(introducer), true, kLongestReply);
     if (sequence.state == Sequence::State::kRanOut) break;  // more to come
     if (sequence.state == Sequence::State::kBroken) {
       // Keys up to the byte that broke it, which is read afresh: another

@@ -9,10 +9,11 @@ constexpr bool IsFinalByte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0
 
 }  // namespace
 
-Sequence ScanSequence(std::span<const std::uint8_t> bytes, std::size_t from, bool intermediatesAllowed) {
+Sequence ScanSequence(std::span<const std::uint8_t> bytes, std::size_t from, bool intermediatesAllowed,
+                      std::size_t longest) {
   bool inIntermediates = false;
   for (std::size_t at = from;; ++at) {
-    if (at >= static_cast<std::size_t>(kLongestSequence)) return {Sequence::State::kBroken, at};
+    if (at >= longest) return {Sequence::State::kBroken, at};
     if (at >= bytes.size()) return {Sequence::State::kRanOut};
     const std::uint8_t byte = bytes[at];
     if (!inIntermediates && IsParameterByte(byte)) continue;

@@ -20,10 +20,6 @@ inline constexpr std::uint8_t kEsc = 27;
 // CSI as one byte, from a terminal set to send 8-bit controls.
 inline constexpr std::uint8_t kCsi8 = 0x9B;
 
-// The longest byte sequence read as one (a key or a reply); anything longer is
-// not a sequence.
-inline constexpr int kLongestSequence = 32;
-
 // After a lone Esc (or part of a sequence) this long without another byte, no
 // more of it is coming: long enough for a sequence split over a slow line,
 // short enough not to be felt.
@@ -33,14 +29,16 @@ struct Sequence {
   enum class State { kRanOut, kBroken, kComplete };
   State state;
   // kComplete: where the final byte is (the parameters end there); kBroken:
-  // the byte that broke it, or kLongestSequence.
+  // the byte that broke it, or the longest the reader takes.
   std::size_t end = 0;
 };
 
 // The sequence at the start of bytes, its parameters from `from` on (after
 // its introducer): parameter bytes, intermediate bytes where allowed (CSI's),
-// then one final byte, the whole no longer than kLongestSequence.
-Sequence ScanSequence(std::span<const std::uint8_t> bytes, std::size_t from, bool intermediatesAllowed);
+// then one final byte, the whole shorter than longest: one that is not, is
+// none.
+Sequence ScanSequence(std::span<const std::uint8_t> bytes, std::size_t from, bool intermediatesAllowed,
+                      std::size_t longest);
 
 // How many bytes introduce a CSI sequence at bytes (ESC [ or the 8-bit CSI):
 // 0 when none does, -1 when it is not known yet (a lone ESC).

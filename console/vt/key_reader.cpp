@@ -219,7 +219,7 @@ std::optional<std::uint8_t> Ss3ScanCode(const Parameters& parameters, std::uint8
 using Meaning = std::optional<std::uint8_t> (*)(const Parameters&, std::uint8_t);
 
 DecodedKey DecodeSequence(Bytes bytes, bool complete, bool intermediatesAllowed, Meaning meaning) {
-  const Sequence sequence = ScanSequence(bytes, 2, intermediatesAllowed);
+  const Sequence sequence = ScanSequence(bytes, 2, intermediatesAllowed, kLongestKeySequence);
   switch (sequence.state) {
     case Sequence::State::kRanOut: return SequenceRanOut(complete);
     case Sequence::State::kBroken: return LoneEsc();

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <span>
 
-#include "console/vt/control_sequence.h"
-
 namespace console {
 
 struct DecodedKey {
@@ -17,10 +15,12 @@ struct DecodedKey {
   std::uint8_t second = 0;  // PC scan code, never 0, when code is 0
 };
 
-// Decodes the first key in bytes; a key is never longer than kLongestSequence.
-// With complete set, no more bytes are coming soon (the short wait after Esc
-// ran out), so the bytes there are must give a key: NeedMore is only returned
-// for empty input.
+// The longest byte sequence that is read as one key; anything longer is not a key sequence.
+inline constexpr int kLongestKeySequence = 32;
+
+// Decodes the first key in bytes. With complete set, no more bytes are coming
+// soon (the short wait after Esc ran out), so the bytes there are must give a
+// key: NeedMore is only returned for empty input.
 DecodedKey DecodeKey(std::span<const std::uint8_t> bytes, bool complete);
 
 }  // namespace console

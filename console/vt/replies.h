@@ -4,12 +4,17 @@
 // final byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 
 namespace console {
+
+// Longer than any reply (xterm's primary attributes take 35 bytes): an
+// unfinished one is keys after all.
+inline constexpr std::size_t kLongestReply = 128;
 
 inline constexpr std::string_view kAskCursorPosition = "\x1b[6n";
 inline constexpr std::string_view kAskAttributes = "\x1b[c";            // primary device attributes

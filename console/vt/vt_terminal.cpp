@@ -33,7 +33,7 @@ bool VtTerminal::KeyWaiting() { return keyCount_ > 0 || ByteWaiting(); }
 PcKey VtTerminal::ReadKey() {
   for (;;) {
     const std::span<const uint8_t> bytes(keyBytes_.data(), static_cast<size_t>(keyCount_));
-    DecodedKey key = DecodeKey(bytes, keyCount_ == kLongestSequence);
+    DecodedKey key = DecodeKey(bytes, keyCount_ == kLongestKeySequence);
     if (key.status == DecodedKey::Status::NeedMore && keyCount_ > 0 && !ByteWaiting()) {
       // The rest of a sequence, if it is one, comes at once or not at all.
       const Wake wake = WaitForByte(Now() + kSequenceGap);

@@ -63,7 +63,7 @@ class VtTerminal : public Platform {
   bool repaintPending_ = false;  // noticed while waiting for the rest of a key
   std::string out_;
   // Bytes read for the key being taken but not yet made into a key.
-  std::array<uint8_t, kLongestSequence> keyBytes_{};
+  std::array<uint8_t, kLongestKeySequence> keyBytes_{};
   int keyCount_ = 0;
 };
 

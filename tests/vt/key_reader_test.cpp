@@ -397,14 +397,14 @@ TEST(KeyReader, BytesThatCannotStandInASequence) {
 
 TEST(KeyReader, LongestSequence) {
   const std::string zeros(28, '0');
-  const std::string longest = "\033[" + zeros + "1~";  // exactly kLongestSequence
-  ASSERT_EQ(longest.size(), static_cast<std::size_t>(kLongestSequence));
+  const std::string longest = "\033[" + zeros + "1~";  // exactly kLongestKeySequence
+  ASSERT_EQ(longest.size(), static_cast<std::size_t>(kLongestKeySequence));
   const std::string too_long = "\033[0" + zeros + "1~";
   const std::string digits_up_to_limit = "\033[" + zeros + "0";  // one short, no final yet
   const std::string digits_to_limit = "\033[" + zeros + "00";    // no room left for a final
   const std::string many_digits = "\033[" + std::string(100, '1');
   Check({
-      {longest, More::kEither, Scan(kLongestSequence, 0x47)},
+      {longest, More::kEither, Scan(kLongestKeySequence, 0x47)},
       {too_long, More::kEither, kEsc},
       {digits_up_to_limit, More::kMaybe, kNeedMore},
       {digits_up_to_limit, More::kNo, kEsc},

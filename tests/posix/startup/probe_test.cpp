@@ -77,22 +77,26 @@ TEST_P(Probe, RefusesWhatCannotShowTheScreensAndNeverTakesRepliesAsKeys) {
 // The cent sign moves the cursor one column, the eight shades and lines eight.
 const std::string kNarrowCent = "\x1b[1;2R\x1b[?62;22c";
 const std::string kNarrowShades = "\x1b[1;9R\x1b[?62;22c";
+const std::string kXtermAttributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, Probe,
-    testing::Values(Case{"Utf8", {kNarrowCent, kNarrowShades}, nullptr},
-                    Case{"AttributesOnly", {"\x1b[?1;2c"}, nullptr}, Case{"Silent", {}, nullptr},
-                    Case{"EightBit", {"\x1b[1;3R\x1b[?64;1;2c"}, "the terminal is not in UTF-8"},
-                    Case{"EightBitControls",
-                         {"\x9b"
-                          "1;3R\x9b?64c"},
-                         "the terminal is not in UTF-8"},
-                    // Alt+[ typed just before the reply: its ESC [ is keys, the reply still a reply.
-                    Case{"EightBitAfterAltBracket", {"\x1b[\x1b[1;3R\x1b[?64;1;2c"}, "the terminal is not in UTF-8"},
-                    // As xterm -cjk_width: the medium and dark shades wide, the rest narrow.
-                    Case{"AmbiguousWide",
-                         {kNarrowCent, "\x1b[1;11R\x1b[?62;22c"},
-                         "the terminal draws East Asian ambiguous-width characters two columns wide"}),
+    testing::Values(
+        Case{"Utf8", {kNarrowCent, kNarrowShades}, nullptr}, Case{"AttributesOnly", {"\x1b[?1;2c"}, nullptr},
+        Case{"Silent", {}, nullptr},
+        // xterm 379's own replies: its attributes are longer than any key's sequence.
+        Case{"Xterm", {"\x1b[1;2R\x1b[>41;379;0c" + kXtermAttributes, "\x1b[1;9R" + kXtermAttributes}, nullptr},
+        Case{"EightBit", {"\x1b[1;3R\x1b[?64;1;2c"}, "the terminal is not in UTF-8"},
+        Case{"EightBitControls",
+             {"\x9b"
+              "1;3R\x9b?64c"},
+             "the terminal is not in UTF-8"},
+        // Alt+[ typed just before the reply: its ESC [ is keys, the reply still a reply.
+        Case{"EightBitAfterAltBracket", {"\x1b[\x1b[1;3R\x1b[?64;1;2c"}, "the terminal is not in UTF-8"},
+        // As xterm -cjk_width: the medium and dark shades wide, the rest narrow.
+        Case{"AmbiguousWide",
+             {kNarrowCent, "\x1b[1;11R\x1b[?62;22c"},
+             "the terminal draws East Asian ambiguous-width characters two columns wide"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // Replies that come after the start has stopped waiting for them (a slow

@@ -18,6 +18,9 @@ struct Case {
   std::string keys;
 };
 
+// As xterm 379 answers: 35 bytes.
+const std::string kXtermAttributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+
 TEST(ReplyScanner, TakesTheRepliesAndKeepsEveryOtherByte) {
   const Case cases[] = {
       {"report and attributes", {"\x1b[12;2R\x1b[?64;1;2;6c"}, 2, true, ""},
@@ -53,6 +56,9 @@ TEST(ReplyScanner, TakesTheRepliesAndKeepsEveryOtherByte) {
       {"attributes without ?", {"\x1b[1;2c"}, 0, false, "\x1b[1;2c"},
       {"UTF-8 typed", {"\xc3\xa9"}, 0, false, "\xc3\xa9"},
       {"no end in sight", {"\x1b[" + std::string(40, '1')}, 0, false, "\x1b[" + std::string(40, '1')},
+      // xterm's attributes, longer than any key's sequence, whole and split past a key's length.
+      {"xterm's replies", {"\x1b[1;2R\x1b[>41;379;0c" + kXtermAttributes}, 2, true, ""},
+      {"xterm's attributes split", {kXtermAttributes.substr(0, 33), kXtermAttributes.substr(33)}, 0, true, ""},
   };
   for (const Case& c : cases) {
     console::ReplyScanner scanner;

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto part = rest.first(available);
     DecodedKey key = console::DecodeKey(part, false);
     if (key.status == DecodedKey::Status::NeedMore) {
-      Check(part.size() < static_cast<std::size_t>(console::kLongestSequence));
+      Check(part.size() < static_cast<std::size_t>(console::kLongestKeySequence));
       key = console::DecodeKey(part, true);  // the short wait ran out
     }
     Check(key.status == DecodedKey::Status::Key);
