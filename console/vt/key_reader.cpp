@@ -1,11 +1,11 @@
 // Terminal bytes to PC keys. The grammar of the byte sequences is
-// control_sequence's, and how they nest is in the code below; what they mean (final bytes, numbers, modifiers) is in
-// the tables, so a terminal's odd key is one more row, not one more branch. The PC's codes for the keys they name are
-// in pc_keys.
+// control_sequence's, and which introducer leads to which is in the code
+// below; what the sequences mean (final bytes, numbers, modifiers) is in the
+// tables, so a terminal's odd key is one more row, not one more branch. The
+// PC's codes for the keys they name are in pc_keys.
 #include "console/vt/key_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <iterator>
 #include <optional>
