@@ -18,9 +18,11 @@ constexpr int kAny = -1;
 // field is their version. Those that do answer otherwise: xterm >41;379;0c,
 // Konsole >1;115;0c, VTE (GNOME Terminal) >65;7006;1c.
 constexpr TerminalIdentity kNotBlinking[] = {
-    {1, 4000, kAny},   // kitty: >1;4000;<its minor version>c
-    {0, kAny, 1},      // alacritty: >0;<its version>;1c
-    {85, kAny, kAny},  // rxvt-unicode: >85;<its version>;0c
+    {1, 4000, kAny},  // kitty: >1;4000;<its minor version>c
+    {0, kAny, 1},     // alacritty: >0;<its version>;1c
+    // rxvt-unicode: >85;<its version>;0c. Debian's build does blink; one that
+    // does not cannot be told from it, and blinked by the console both blink once.
+    {85, kAny, kAny},
 };
 
 constexpr bool Matches(int wanted, int value) { return wanted == kAny || wanted == value; }
