@@ -128,6 +128,14 @@ std::vector<std::string> Notes(const SimFigures& sim, const SimFigures& linuxCon
                     std::to_string(static_cast<long>(pty.ours.questionWrites)) +
                     " write calls, counted apart from the title's");
   }
+  {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "ours: on a terminal known not to blink (kitty, alacritty, rxvt-unicode) the console blinks the "
+                  "title itself: %.1f bytes a second while it waits",
+                  sim.emulatedBlinkBytesPerSecond);
+    notes.push_back(line);
+  }
   if (pty.ours.titleBytes != sim.title.bytes || pty.ours.titleWrites != sim.title.writes) {
     notes.push_back("ours: the title screen in the pseudo-terminal took " +
                     std::to_string(static_cast<long>(pty.ours.titleBytes)) + " bytes in " +

@@ -19,6 +19,9 @@ struct SimFigures {
   Cost goodbye;
   Cost block;  // draw and erase, the mean over the blocks
   int blocks = 0;
+  // On a terminal that shows no blink, the console blinks the title's glyphs
+  // itself: what that sends while the title waits, per second.
+  double emulatedBlinkBytesPerSecond = 0;
 };
 
 // The title screen, the stop prompt, blocks of the bench's seed at pause 0,

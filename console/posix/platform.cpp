@@ -90,6 +90,13 @@ class Terminal final : public VtTerminal {
 
   bool InterruptNoticed() override { return gSignals.interrupt != 0; }
 
+  // A terminal that shows no SGR 5 has its glyphs blinked by the console.
+  void ShowsBlink(bool blinks) {
+    TerminalTraits traits = Traits();
+    traits.emulateBlink = !blinks;
+    SetTraits(traits);
+  }
+
   [[noreturn]] void Exit(int status) override {
     GiveBack();
     std::exit(status);
@@ -242,11 +249,12 @@ Platform& OpenPlatform() {
     GiveBack();
     CannotStart("cannot set the terminal's modes: %s", std::strerror(error));
   }
-  // The terminal says how it draws: UTF-8, and ambiguous widths narrow.
+  // The terminal says how it draws: UTF-8, ambiguous widths narrow, and blink.
   bool written = true;
   const TerminalDraws draws = probe.Ask(TtySize(tty).columns, &written);
   if (!written) LoseTerminal();
   if (draws != TerminalDraws::kUtf8) Refuse(RefusalOf(draws));
+  terminal.ShowsBlink(probe.Blinks());
   // A window smaller than 80 x 25 waits, with a message, until it is not.
   TerminalWindow window(terminal, tty);
   WaitForRoom(window);
