@@ -143,6 +143,8 @@ BARE_BUILD ?= build-bare
 GTEST_SOURCE ?= /usr/src/googletest
 LIBCXX_PROBE = printf '\043include <string>\nint main() { return int(std::string("x").size()) - 1; }\n' | \
   clang++ -std=c++20 -stdlib=libc++ -x c++ - -o /dev/null 2>/dev/null
+# tools/test-stage asks the same of the suites it expects.
+export LIBCXX_PROBE GTEST_SOURCE
 portability: portability-libcxx portability-fallbacks portability-bare
 portability-libcxx:
 	@./tools/install-portability-deps
