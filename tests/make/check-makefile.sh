@@ -23,7 +23,7 @@ make -pq -f "$src/Makefile" -C "$work" no-such-target-here 2>/dev/null | sed -n 
   tr ' ' '\n' | sort -u >"$work/phony" || true
 [ -s "$work/targets" ] || fail "no targets read from $src/Makefile"
 not_phony=$(comm -23 "$work/targets" "$work/phony")
-[ -z "$not_phony" ] || fail "targets not marked .PHONY:" $not_phony
+[ -z "$not_phony" ] || fail "targets not marked .PHONY: $(echo "$not_phony" | tr '\n' ' ')"
 
 # `make -n test` beside a stray file named deps: the installs are still there.
 # (MAKE=true: the stages' own makes are not run.)
