@@ -211,7 +211,7 @@ class WindowsConsole final : public Platform {
 
   Wake WaitForKey(Nanos deadline) override {
     for (;;) {
-      if (InterruptPressed()) return Wake::Interrupt;
+      if (InterruptNoticed()) return Wake::Interrupt;
       const bool key = KeyWaiting();
       // Taken: the one woken repaints (the console's next Present; the
       // small window's message drawn anew).
@@ -230,7 +230,14 @@ class WindowsConsole final : public Platform {
     }
   }
 
-  bool InterruptNoticed() override { return InterruptPressed(); }
+  // Ctrl-Break may come as a key event (wine's console window gives
+  // Ctrl+Pause so) and not as the control event: that one is noticed here
+  // wherever it waits in the input, behind other keys too, as the handler's
+  // is when pressed. Nothing is taken: the keys before it stay waiting.
+  bool InterruptNoticed() override {
+    if (!InterruptPressed() && InterruptKeyWaiting()) NoteInterrupt();
+    return InterruptPressed();
+  }
 
   uint64_t TimeOfDay() override {
     FILETIME now{};
@@ -288,6 +295,15 @@ class WindowsConsole final : public Platform {
     return true;
   }
 
+  bool InterruptKeyWaiting() {
+    DWORD count = 0;
+    if (!PeekConsoleInputW(input_, pending_, kPendingLooked, &count)) return false;
+    for (DWORD i = 0; i < count; ++i) {
+      if (pending_[i].EventType == KEY_EVENT && IsInterruptKey(KeyEventOf(pending_[i].Event.KeyEvent))) return true;
+    }
+    return false;
+  }
+
   // Sets the timer to go off at deadline; false when that has come.
   bool ArmTimer(Nanos deadline) {
     const Nanos left = deadline - Now();
@@ -314,6 +330,10 @@ class WindowsConsole final : public Platform {
   bool gone_ = false;
   PcKey repeated_{};
   int repeatsLeft_ = 0;
+  // The input events looked through for Ctrl-Break's key: more than a
+  // pause's typing holds (a key is two events, its press and its release).
+  static constexpr DWORD kPendingLooked = 256;
+  INPUT_RECORD pending_[kPendingLooked]{};
 };
 
 HANDLE OpenConsole(const wchar_t* name) {

@@ -7,6 +7,7 @@
 //                     gives it: a key event with the character 3, Ctrl held;
 //   type-ctrl-pause   puts Ctrl+Pause there as wine's console window gives it:
 //                     VK_CANCEL with Ctrl held, no character;
+//   type-x-ctrl-pause puts x there, then Ctrl+Pause, both at once;
 //   resize-console    spoils the top three rows of the screen, as a resize may, and
 //                     puts the resize event in the console's input;
 //   grow-console      types a key, then makes the console's window 80 x 25 (wine
@@ -17,6 +18,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "console/console.h"
 #include "console/windows/control_keys.h"
@@ -62,12 +64,16 @@ INPUT_RECORD Key(bool down, WORD virtualKey, WORD scanCode, wchar_t character, D
   return record;
 }
 
-template <size_t n>
-void Type(const INPUT_RECORD (&records)[n]) {
+void Type(const INPUT_RECORD* records, DWORD count) {
   const HANDLE input = OpenConsole(L"CONIN$");
   DWORD done = 0;
-  WriteConsoleInputW(input, records, n, &done);
+  WriteConsoleInputW(input, records, count, &done);
   CloseHandle(input);
+}
+
+template <size_t n>
+void Type(const INPUT_RECORD (&records)[n]) {
+  Type(records, n);
 }
 
 // Ctrl pressed, the key, Ctrl released, the key released: the order wine's window gives.
@@ -83,18 +89,23 @@ void TypeCtrlC() {
   Type(keys);
 }
 
-void TypeCtrlPause() {
+INPUT_RECORD X(bool down) { return Key(down, 'X', 0x2D, L'x', 0); }
+
+void TypeCtrlPause(bool afterX) {
   const INPUT_RECORD keys[] = {
+      X(true),
+      X(false),
       Key(true, kCtrl, kCtrlScan, 0, LEFT_CTRL_PRESSED),
       Key(true, VK_CANCEL, 0x45, 0, LEFT_CTRL_PRESSED),
       Key(false, kCtrl, kCtrlScan, 0, 0),
       Key(false, VK_PAUSE, 0x45, 0, 0),
   };
-  Type(keys);
+  const DWORD skipped = afterX ? 0 : 2;  // x's press and release
+  Type(keys + skipped, std::size(keys) - skipped);
 }
 
 void TypeAndGrow() {
-  const INPUT_RECORD typed[] = {Key(true, 'X', 0x2D, L'x', 0), Key(false, 'X', 0x2D, L'x', 0)};
+  const INPUT_RECORD typed[] = {X(true), X(false)};
   Type(typed);
   const HANDLE output = OpenConsole(L"CONOUT$");
   SetConsoleScreenBufferSize(output, COORD{80, 25});
@@ -114,8 +125,12 @@ DWORD WINAPI DoWhatTheTestAsks(void*) {
       Done(L"type-ctrl-c");
     }
     if (Asked(L"type-ctrl-pause")) {
-      TypeCtrlPause();
+      TypeCtrlPause(false);
       Done(L"type-ctrl-pause");
+    }
+    if (Asked(L"type-x-ctrl-pause")) {
+      TypeCtrlPause(true);
+      Done(L"type-x-ctrl-pause");
     }
     if (Asked(L"resize-console")) {
       Resize();

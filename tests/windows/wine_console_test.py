@@ -311,12 +311,15 @@ def case_ctrl_c(args):
 
 
 def case_ctrl_break(args):
-    """Ctrl-Break, through the handler's own path on a thread of its own: at
-    the title's key wait, and during a block's pause (which runs its course,
-    and the block's top row is erased first). Then "^C" and a line end at the
+    """Ctrl-Break, through the handler's own path on a thread of its own, and
+    as Ctrl+Pause's key event (wine's console window gives it so), alone or
+    behind a key typed just before it: at the title's key wait, and during a
+    block's pause (which runs its course, and the block's top row is erased
+    first; nothing of a next block shows). Then "^C" and a line end at the
     cursor, status 255."""
-    for when in ("title", "run"):
-        pane = Pane(args.probe, args, "ctrl_break_" + when)
+    ways = ("press-ctrl-break", "type-ctrl-pause", "type-x-ctrl-pause")
+    for when, way in [(when, way) for when in ("title", "run") for way in ways]:
+        pane = Pane(args.probe, args, f"ctrl_break_{when}_{way}")
         try:
             title_shown(pane, args)
             if when == "run":
@@ -326,32 +329,32 @@ def case_ctrl_break(args):
                 time.sleep(0.3)  # well inside the first block's pause
             before = pane.cursor()
             pressed = time.monotonic()
-            pane.ask("press-ctrl-break", wait=False)
-            expect(pane.status() == 255, f"Ctrl-Break at the {when}: status not 255")
+            pane.ask(way, wait=False)
+            expect(pane.status() == 255, f"{way} at the {when}: status not 255")
             took = time.monotonic() - pressed
             screen = pane.screen()
             # In reading order: a "^C" may wrap from column 80 to the next row.
             glyphs = [cell[0] for row in screen for cell in row]
             echoes = [i for i in range(len(glyphs) - 1) if glyphs[i] == "^" and glyphs[i + 1] == "C"]
-            expect(len(echoes) == 1, f"Ctrl-Break at the {when}: not one ^C:\n" + text_of(screen))
+            expect(len(echoes) == 1, f"{way} at the {when}: not one ^C:\n" + text_of(screen))
             column, row = echoes[0] % COLUMNS + 1, echoes[0] // COLUMNS + 1
             # After the C the cursor is one cell on (the next row's first after
             # column 80); the line end takes it to column 1 of the row below.
             after_row = (echoes[0] + 2) // COLUMNS + 1
             expect(pane.cursor() == (1, after_row + 1),
-                   f"Ctrl-Break at the {when}: ^C at ({column}, {row}), the cursor at {pane.cursor()}, "
+                   f"{way} at the {when}: ^C at ({column}, {row}), the cursor at {pane.cursor()}, "
                    f"not at (1, {after_row + 1}) after a line end")
             if when == "title":
                 # Nothing drawn between: the echo is where the title left the cursor.
                 expect((column, row) == before, f"^C at {(column, row)}, the cursor was at {before}")
                 title = load_golden(args.golden, "title")
                 found = mismatches(screen, title, rows=range(1, row), hidden=set())
-                expect(not found, "Ctrl-Break at the title changed the title:\n  " + "\n  ".join(found[:10]))
+                expect(not found, f"{way} at the title changed the title:\n  " + "\n  ".join(found[:10]))
             else:
                 # The block's pause of 2500 ms runs out (a lower bound only, less
                 # what had passed of it and some slack for the status file)...
                 least = FIRST_PAUSE - (pressed - started) - 0.2
-                expect(took >= least, f"Ctrl-Break in the pause ended the program after {took:.2f} s, "
+                expect(took >= least, f"{way} in the pause ended the program after {took:.2f} s, "
                        f"before the pause ran out ({least:.2f} s at least)")
                 # ...and the echo follows the erase of the block's top row; its
                 # other two rows are still drawn. "^C" is where that row ends.
@@ -359,11 +362,11 @@ def case_ctrl_break(args):
                 # in column 80.
                 top_row = range(echoes[0] - BLOCK_WIDTH, echoes[0])
                 expect(top_row.start >= 0 and all(glyphs[i] == " " for i in top_row),
-                       f"^C at ({column}, {row}) does not follow an erased row:\n" + text_of(screen))
+                       f"{way}: ^C at ({column}, {row}) does not follow an erased row:\n" + text_of(screen))
                 below = [glyphs[i + down * COLUMNS] for down in (1, 2) for i in top_row]
                 whole = glyphs.count(FULL_BLOCK)
                 expect(below == [FULL_BLOCK] * 2 * BLOCK_WIDTH and whole == 2 * BLOCK_WIDTH,
-                       f"not the block's two lower rows under the erased one, and nothing more:\n" + text_of(screen))
+                       f"{way}: not the block's two lower rows under the erased one, and nothing more:\n" + text_of(screen))
                 prompt = load_golden(args.golden, "stop_prompt")
                 expect(not mismatches(screen, prompt, rows=[ROWS]), "the stop prompt is gone")
         finally:
