@@ -11,10 +11,12 @@
 //   resize-console    spoils the top three rows of the screen, as a resize may, and
 //                     puts the resize event in the console's input;
 //   grow-console      types a key, then makes the console's window 80 x 25 (wine
-//                     does not follow a terminal that grows).
+//                     does not follow a terminal that grows);
+//   read-cells        writes the console's cells into cells.txt (console_cells.h).
 // With the argument key-wait, in place of the game: a line drawn and one key
 // waited for with nothing blinking, so that nothing but the key or Ctrl-Break
-// can end the wait; status 0 after a key.
+// can end the wait; status 0 after a key. With cells, in place of the game:
+// the console's cells into cells.txt, as a batch file leaves them.
 #include <windows.h>
 
 #include <cstring>
@@ -23,6 +25,7 @@
 #include "console/console.h"
 #include "console/windows/control_keys.h"
 #include "run/run_display.h"
+#include "tests/windows/console_cells.h"
 
 namespace {
 
@@ -114,6 +117,13 @@ void TypeAndGrow() {
   CloseHandle(output);
 }
 
+bool WriteCells() {
+  const HANDLE output = OpenConsole(L"CONOUT$");
+  const bool written = WriteConsoleCells(output, "cells.txt");
+  CloseHandle(output);
+  return written;
+}
+
 DWORD WINAPI DoWhatTheTestAsks(void*) {
   for (;;) {
     if (Asked(L"press-ctrl-break")) {
@@ -140,6 +150,10 @@ DWORD WINAPI DoWhatTheTestAsks(void*) {
       TypeAndGrow();
       Done(L"grow-console");
     }
+    if (Asked(L"read-cells")) {
+      WriteCells();
+      Done(L"read-cells");
+    }
     Sleep(10);
   }
 }
@@ -157,6 +171,7 @@ void KeyWait() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "cells") == 0) return WriteCells() ? 0 : 1;
   CreateThread(nullptr, 0, DoWhatTheTestAsks, nullptr, 0, nullptr);
   if (argc == 2 && std::strcmp(argv[1], "key-wait") == 0) KeyWait();
   RunDisplay();

@@ -89,15 +89,35 @@ def parse_capture(text, columns=COLUMNS, rows_shown=ROWS):
 
 
 def load_golden(directory, name):
+    """The picture NAME as three grids of 25 rows of 80 cells: NAME.txt the
+    glyphs (blanks at the end of a line left out), NAME.colors the foreground
+    in hex, '.' for an empty cell, NAME.blink '*' for a blinking one. Read as
+    strictly as the C++ tests read it: a grid not 25 x 80, or a colour for an
+    empty cell or none for a glyph, is refused."""
+
     def grid(suffix):
-        with open(os.path.join(directory, name + suffix), encoding="utf-8") as f:
-            lines = f.read().split("\n")[:ROWS]
+        path = os.path.join(directory, name + suffix)
+        try:
+            with open(path, encoding="utf-8", newline="") as f:
+                text = f.read()
+        except OSError as error:
+            raise Failure(f"cannot read golden/{name}{suffix}: {error.strerror}")
+        lines = text.split("\n")
+        if lines[-1] == "":
+            lines.pop()  # the last line's end
         if len(lines) != ROWS:
             raise Failure(f"golden/{name}{suffix}: not {ROWS} lines")
         return lines
 
+    colors, blink = grid(".colors"), grid(".blink")
     glyphs = [line.ljust(COLUMNS) for line in grid(".txt")]
-    return {"glyphs": glyphs, "colors": grid(".colors"), "blink": grid(".blink")}
+    for r in range(ROWS):
+        where = f"golden/{name} row {r + 1}"
+        if not len(glyphs[r]) == len(colors[r]) == len(blink[r]) == COLUMNS:
+            raise Failure(f"{where}: not {COLUMNS} cells in each grid")
+        if any((glyph == " ") != (color == ".") for glyph, color in zip(glyphs[r], colors[r])):
+            raise Failure(f"{where}: a colour for an empty cell, or none for a glyph")
+    return {"glyphs": glyphs, "colors": colors, "blink": blink}
 
 
 def mismatches(screen, golden, rows=range(1, ROWS + 1), hidden=None, background=0):
@@ -640,6 +660,53 @@ def case_start_colours(args):
         pane.close()
 
 
+def case_golden_reader(args):
+    """Every golden picture is read; a copy spoiled in any one way is refused,
+    as the C++ tests' reader refuses it."""
+    import shutil
+    import tempfile
+
+    names = sorted({f.rsplit(".", 1)[0] for f in os.listdir(args.golden) if f.endswith(".colors")})
+    expect(names, f"no golden pictures in {args.golden}")
+    for name in names:
+        load_golden(args.golden, name)
+
+    # Each takes a grid's lines and what an empty cell is in it.
+    def last_line_dropped(lines, empty):
+        return lines[:-1]
+
+    def first_row_a_cell_short(lines, empty):
+        return [lines[0].ljust(COLUMNS, empty)[:-1], *lines[1:]]
+
+    def first_row_a_cell_long(lines, empty):
+        return [lines[0].ljust(COLUMNS + 1, empty), *lines[1:]]
+
+    def first_colour_flipped(lines, empty):
+        # A colour where the cell is empty, or none for its glyph.
+        return [("." if lines[0][0] != "." else "7") + lines[0][1:], *lines[1:]]
+
+    # A short glyph row is no fault: the blanks at a line's end are left out.
+    spoilings = [(".txt", last_line_dropped), (".colors", last_line_dropped), (".blink", last_line_dropped),
+                 (".colors", first_row_a_cell_short), (".blink", first_row_a_cell_short),
+                 (".txt", first_row_a_cell_long), (".colors", first_row_a_cell_long),
+                 (".blink", first_row_a_cell_long), (".colors", first_colour_flipped)]
+    with tempfile.TemporaryDirectory() as spoiled:
+        for suffix, spoil in spoilings:
+            for name in names:
+                for part in (".txt", ".colors", ".blink"):
+                    shutil.copy(os.path.join(args.golden, name + part), spoiled)
+                path = os.path.join(spoiled, name + suffix)
+                with open(path, encoding="utf-8", newline="") as f:
+                    lines = f.read().split("\n")[:ROWS]
+                with open(path, "w", encoding="utf-8", newline="") as f:
+                    f.write("\n".join(spoil(lines, " " if suffix == ".txt" else ".")) + "\n")
+                try:
+                    load_golden(spoiled, name)
+                except Failure:
+                    continue
+                raise Failure(f"golden/{name}{suffix}, {spoil.__name__.replace('_', ' ')}: read all the same")
+
+
 CASES = {
     "title_and_goodbye": case_title_and_goodbye,
     "function_key": case_function_key,
@@ -654,6 +721,7 @@ CASES = {
     "key_wait": case_key_wait,
     "start_colours": case_start_colours,
     "modes_given_back": case_modes_given_back,
+    "golden_reader": case_golden_reader,
 }
 
 
