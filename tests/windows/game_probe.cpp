@@ -15,8 +15,8 @@
 //   read-cells        writes the console's cells into cells.txt (console_cells.h).
 // With the argument key-wait, in place of the game: a line drawn and one key
 // waited for with nothing blinking, so that nothing but the key or Ctrl-Break
-// can end the wait; status 0 after a key. With cells, in place of the game:
-// the console's cells into cells.txt, as a batch file leaves them.
+// can end the wait; status 0 after a key. With cells and a file's name, in
+// place of the game: the console's cells into that file (in a batch file).
 #include <windows.h>
 
 #include <cstring>
@@ -117,9 +117,9 @@ void TypeAndGrow() {
   CloseHandle(output);
 }
 
-bool WriteCells() {
+bool WriteCells(const char* path) {
   const HANDLE output = OpenConsole(L"CONOUT$");
-  const bool written = WriteConsoleCells(output, "cells.txt");
+  const bool written = WriteConsoleCells(output, path);
   CloseHandle(output);
   return written;
 }
@@ -151,7 +151,7 @@ DWORD WINAPI DoWhatTheTestAsks(void*) {
       Done(L"grow-console");
     }
     if (Asked(L"read-cells")) {
-      WriteCells();
+      WriteCells("cells.txt");
       Done(L"read-cells");
     }
     Sleep(10);
@@ -171,7 +171,7 @@ void KeyWait() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "cells") == 0) return WriteCells() ? 0 : 1;
+  if (argc == 3 && std::strcmp(argv[1], "cells") == 0) return WriteCells(argv[2]) ? 0 : 1;
   CreateThread(nullptr, 0, DoWhatTheTestAsks, nullptr, 0, nullptr);
   if (argc == 2 && std::strcmp(argv[1], "key-wait") == 0) KeyWait();
   RunDisplay();
