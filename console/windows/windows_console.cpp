@@ -257,8 +257,8 @@ class WindowsConsole final : public Platform {
  private:
   // The screen is the window's top left 80 x 25 cells in the console's buffer.
   void FindOrigin() {
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    origin_ = GetConsoleScreenBufferInfo(output_, &info) ? COORD{info.srWindow.Left, info.srWindow.Top} : COORD{0, 0};
+    const auto window = WindowOf(output_);
+    origin_ = window ? window->origin : COORD{0, 0};
   }
 
   SMALL_RECT Region(int left, int top, int right, int bottom) const {
