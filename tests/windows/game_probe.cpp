@@ -19,6 +19,7 @@
 // place of the game: the console's cells into that file (in a batch file).
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -124,6 +125,25 @@ bool WriteCells(const char* path) {
   return written;
 }
 
+// The characters of the key presses waiting in the console's input, as
+// UTF-16 codes in hex, a space apart: what the shell is left to read.
+bool WriteWaitingKeys(const char* path) {
+  const HANDLE input = OpenConsole(L"CONIN$");
+  static INPUT_RECORD records[256];
+  DWORD count = 0;
+  const bool peeked = PeekConsoleInputW(input, records, static_cast<DWORD>(std::size(records)), &count) != 0;
+  CloseHandle(input);
+  FILE* file = peeked ? std::fopen(path, "w") : nullptr;
+  if (file == nullptr) return false;
+  for (DWORD i = 0; i < count; ++i) {
+    const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+    if (records[i].EventType == KEY_EVENT && key.bKeyDown && key.uChar.UnicodeChar != 0) {
+      std::fprintf(file, "%04x ", static_cast<unsigned>(key.uChar.UnicodeChar));
+    }
+  }
+  return std::fclose(file) == 0;
+}
+
 DWORD WINAPI DoWhatTheTestAsks(void*) {
   for (;;) {
     if (Asked(L"press-ctrl-break")) {
@@ -172,6 +192,7 @@ void KeyWait() {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "cells") == 0) return WriteCells(argv[2]) ? 0 : 1;
+  if (argc == 3 && std::strcmp(argv[1], "keys") == 0) return WriteWaitingKeys(argv[2]) ? 0 : 1;
   CreateThread(nullptr, 0, DoWhatTheTestAsks, nullptr, 0, nullptr);
   if (argc == 2 && std::strcmp(argv[1], "key-wait") == 0) KeyWait();
   RunDisplay();

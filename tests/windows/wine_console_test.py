@@ -727,15 +727,20 @@ def window_batch(args, name):
     batch = os.path.join(args.work, f"{name}-{os.getpid()}.bat")
     probe = windows_path(args.probe)
     with open(batch, "w", newline="\r\n") as f:
-        f.write(f'@echo off\n"{probe}"\nset status=%errorlevel%\n"{probe}" cells game-cells.txt\n'
+        f.write(f'@echo off\n"{probe}"\nset status=%errorlevel%\n"{probe}" keys game-keys.txt\n'
+                f'"{probe}" cells game-cells.txt\n'
                 f'echo {BATCH_LINE} %status%\n"{probe}" cells batch-cells.txt\n')
     return ["cmd", "/c", windows_path(batch)]
 
 
-def window_cells_left(window, way, status):
+def window_cells_left(window, way, status, keys_left):
     """The cells the game left, and the row of the batch file's line, once it
-    went on after the game with status: the row below the game's cursor."""
+    went on after the game with status: the row below the game's cursor. The
+    keys the game left waiting are keys_left (UTF-16 codes)."""
     expect(window.ended() == 0, f"{way}: the batch file did not end with its last command's 0")
+    with open(os.path.join(window.work, "game-keys.txt")) as f:
+        left = [int(code, 16) for code in f.read().split()]
+    expect(left == keys_left, f"{way}: the keys left waiting are {left}, not {keys_left}")
     game = console_cells(os.path.join(window.work, "game-cells.txt"))
     batch = console_cells(os.path.join(window.work, "batch-cells.txt"))
     line = f"{BATCH_LINE} {status}"
@@ -747,15 +752,15 @@ def window_cells_left(window, way, status):
 
 def case_window_ctrl_c(args):
     """In the console window, Ctrl-C typed on the keyboard starts the run at
-    the title (read from the console's cells, its title blinking) and stops
-    it; the batch file goes on, its line under the goodbye."""
+    the title (read from the console's cells) and stops it, and is left
+    waiting for the shell; the batch file goes on, its line under the goodbye."""
     window = ConsoleWindow(args, "window_ctrl_c", window_batch(args, "window_ctrl_c"))
     try:
         window.wait_for("the title", matches(load_golden(args.golden, "title")))
         window.keys("ctrl+c")
         window.wait_for("the stop prompt", matches(load_golden(args.golden, "stop_prompt"), rows=[ROWS]))
         window.keys("ctrl+c")
-        screen, row = window_cells_left(window, "Ctrl-C", 0)
+        screen, row = window_cells_left(window, "Ctrl-C", 0, keys_left=[3])
         expect(row == 4, f"the batch file's line is on row {row}, not under the goodbye:\n" + text_of(screen))
         expect_picture(screen, load_golden(args.golden, "goodbye"), "the goodbye", rows=range(1, row))
     finally:
@@ -766,7 +771,8 @@ def case_window_ctrl_pause(args):
     """In the console window, Ctrl+Pause typed on the keyboard (the window
     gives it as a key event) at the title, and in a block's pause: "^C" at
     the cursor, after the title or after the block's first erased row, with
-    nothing of a next block; status 255, and the batch file goes on below."""
+    nothing of a next block; status 255, the keys typed ahead dropped, and the
+    batch file goes on below."""
     for when in ("title", "run"):
         name = f"window_ctrl_pause_{when}"
         window = ConsoleWindow(args, name, window_batch(args, name))
@@ -777,7 +783,7 @@ def case_window_ctrl_pause(args):
                 window.keys("x")
                 window.wait_for("a block", lambda screen: any(cell[0] == FULL_BLOCK for row in screen for cell in row))
             window.keys("ctrl+Pause")
-            screen, row = window_cells_left(window, f"Ctrl+Pause at the {when}", 255)
+            screen, row = window_cells_left(window, f"Ctrl+Pause at the {when}", 255, keys_left=[])
             echo_rows = [r for r in range(1, ROWS + 1) if "^C" in row_text(screen, r)]
             expect(echo_rows == [row - 1], f"Ctrl+Pause at the {when}: ^C not on the row above the batch "
                    f"file's line, {row}:\n" + text_of(screen))
