@@ -146,6 +146,18 @@ def mismatches(screen, golden, rows=range(1, ROWS + 1), hidden=None, background=
 # ------------------------------------------------------------------ the pane
 
 
+def first_screen(look, what, ready, timeout, seen="the screen"):
+    """The first screen look() gives that ready() accepts; the last one is shown if none is."""
+    end = time.monotonic() + timeout
+    while True:
+        screen = look()
+        if ready(screen):
+            return screen
+        if time.monotonic() > end:
+            raise Failure(f"waited {timeout:.0f} s for {what}; {seen}:\n" + text_of(screen))
+        time.sleep(0.05)
+
+
 class Pane:
     """One run of a program under wine in a tmux server of its own."""
 
@@ -190,15 +202,7 @@ class Pane:
         self.tmux("send-keys", "-t", "0", *keys)
 
     def wait_for(self, what, ready, timeout=15.0):
-        """The first screen that ready() accepts; the last one is shown if none is."""
-        end = time.monotonic() + timeout
-        while True:
-            screen = self.screen()
-            if ready(screen):
-                return screen
-            if time.monotonic() > end:
-                raise Failure(f"waited {timeout:.0f} s for {what}; the screen:\n" + text_of(screen))
-            time.sleep(0.05)
+        return first_screen(self.screen, what, ready, timeout)
 
     def status(self, timeout=10.0):
         end = time.monotonic() + timeout
@@ -694,14 +698,7 @@ class ConsoleWindow:
         return console_cells(os.path.join(self.work, "cells.txt"))
 
     def wait_for(self, what, ready, timeout=15.0):
-        end = time.monotonic() + timeout
-        while True:
-            screen = self.cells()
-            if ready(screen):
-                return screen
-            if time.monotonic() > end:
-                raise Failure(f"waited {timeout:.0f} s for {what}; the console's cells:\n" + text_of(screen))
-            time.sleep(0.05)
+        return first_screen(self.cells, what, ready, timeout, "the console's cells")
 
     def ended(self, timeout=15.0):
         """The command's exit status, once the window has closed."""
