@@ -15,8 +15,10 @@
 //   read-cells        writes the console's cells into cells.txt (console_cells.h).
 // With the argument key-wait, in place of the game: a line drawn and one key
 // waited for with nothing blinking, so that nothing but the key or Ctrl-Break
-// can end the wait; status 0 after a key. With cells and a file's name, in
-// place of the game: the console's cells into that file (in a batch file).
+// can end the wait; status 0 after a key. In place of the game too, for a
+// batch file to call after it, with a file's name: cells writes the
+// console's cells into that file, keys the characters of the key presses
+// waiting in the console's input.
 #include <windows.h>
 
 #include <cstdio>
@@ -144,35 +146,28 @@ bool WriteWaitingKeys(const char* path) {
   return std::fclose(file) == 0;
 }
 
+// What the test may ask, by the name of the file it asks with.
+struct Ask {
+  const wchar_t* name;
+  void (*done)();
+};
+const Ask kAsks[] = {
+    {L"press-ctrl-break", [] { console::OnControlKey(CTRL_BREAK_EVENT); }},
+    {L"type-ctrl-c", TypeCtrlC},
+    {L"type-ctrl-pause", [] { TypeCtrlPause(false); }},
+    {L"type-x-ctrl-pause", [] { TypeCtrlPause(true); }},
+    {L"resize-console", Resize},
+    {L"grow-console", TypeAndGrow},
+    {L"read-cells", [] { WriteCells("cells.txt"); }},
+};
+
 DWORD WINAPI DoWhatTheTestAsks(void*) {
   for (;;) {
-    if (Asked(L"press-ctrl-break")) {
-      console::OnControlKey(CTRL_BREAK_EVENT);
-      Done(L"press-ctrl-break");
-    }
-    if (Asked(L"type-ctrl-c")) {
-      TypeCtrlC();
-      Done(L"type-ctrl-c");
-    }
-    if (Asked(L"type-ctrl-pause")) {
-      TypeCtrlPause(false);
-      Done(L"type-ctrl-pause");
-    }
-    if (Asked(L"type-x-ctrl-pause")) {
-      TypeCtrlPause(true);
-      Done(L"type-x-ctrl-pause");
-    }
-    if (Asked(L"resize-console")) {
-      Resize();
-      Done(L"resize-console");
-    }
-    if (Asked(L"grow-console")) {
-      TypeAndGrow();
-      Done(L"grow-console");
-    }
-    if (Asked(L"read-cells")) {
-      WriteCells("cells.txt");
-      Done(L"read-cells");
+    for (const Ask& ask : kAsks) {
+      if (Asked(ask.name)) {
+        ask.done();
+        Done(ask.name);
+      }
     }
     Sleep(10);
   }
