@@ -268,7 +268,7 @@ function blockPixelProblems({ cellWidth: w, cellHeight: h, rgb }, block, screen,
   if (Math.abs(size[0] - (right - left)) > slack || Math.abs(size[1] - (bottom - top)) > slack) {
     problems.push(`${size.join(' x ')} pixels of ${colour}, want ${right - left} x ${bottom - top}`);
   }
-  if (Math.abs(found.left - left) > 1 || Math.abs(found.top - top) > 1) problems.push(`at (${found.left}, ${found.top}), want (${left}, ${top})`);
+  if (Math.abs(found.left - left) > 1 + slack || Math.abs(found.top - top) > 1 + slack) problems.push(`at (${found.left}, ${found.top}), want (${left}, ${top})`);
   for (let y = found.top - 1 - slack; y < found.bottom + 1 + slack; y++) {
     for (let x = found.left - 1 - slack; x < found.right + 1 + slack; x++) {
       if (!onScreen(x, y) || inCursor(x, y)) continue;

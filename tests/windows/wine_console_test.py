@@ -721,6 +721,7 @@ def window_batch(args, name):
     cells as the game left them in game-cells.txt, echoes a line with the
     game's status, and leaves the cells once more in batch-cells.txt (the
     window closes when the batch file ends)."""
+    os.makedirs(args.work, exist_ok=True)
     batch = os.path.join(args.work, f"{name}-{os.getpid()}.bat")
     probe = windows_path(args.probe)
     with open(batch, "w", newline="\r\n") as f:

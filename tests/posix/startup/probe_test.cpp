@@ -169,8 +169,9 @@ TEST(Probe, TheKeyWaitSleepsWhileRepliesAreOwed) {
 
 // The questions write their glyphs on the screen to see how far the cursor
 // goes. A terminal shows what it has been sent so far whenever it draws:
-// after every read of the program's output, nothing is seen but the title's
-// own glyphs where the title has them.
+// after every read of the program's output up to the title's first erase,
+// and right before it, nothing is seen but blanks. (The title itself may be
+// seen half drawn: a box's corner replaces its last horizontal.)
 TEST(Probe, NothingOfTheQuestionsIsSeenBeforeTheTitle) {
   PtySession pty;  // libvterm answers as a UTF-8 terminal with narrow widths
   std::vector<std::size_t> reads;
@@ -184,18 +185,24 @@ TEST(Probe, NothingOfTheQuestionsIsSeenBeforeTheTitle) {
       },
       5000))
       << pty.Output();
-  const sim::VtScreen& title = pty.Screen();
+  // The title starts with a clear, which erases below the cursor after moving it home or all at once.
+  const std::string& output = pty.Output();
+  const std::size_t erase = std::min(output.find("\x1b[J"), output.find("\x1b[2J"));
+  ASSERT_NE(erase, std::string::npos) << "the title's clear";
+  std::vector<std::size_t> looks;
+  for (const std::size_t end : reads)
+    if (end < erase) looks.push_back(end);
+  looks.push_back(erase);
   sim::VtScreen seen;
   std::size_t fed = 0;
-  for (const std::size_t end : reads) {
-    seen.Feed(std::string_view(pty.Output()).substr(fed, end - fed));
+  for (const std::size_t end : looks) {
+    seen.Feed(std::string_view(output).substr(fed, end - fed));
     fed = end;
     for (int r = 1; r <= seen.Rows(); ++r) {
       for (int c = 1; c <= seen.Columns(); ++c) {
         const std::string glyph = seen.At(c, r).glyph;
-        ASSERT_TRUE(glyph == " " || glyph == title.At(c, r).glyph)
-            << "'" << glyph << "' at (" << c << ", " << r << ") after " << end
-            << " bytes: " << testing::PrintToString(pty.Output().substr(0, end));
+        ASSERT_EQ(glyph, " ") << "at (" << c << ", " << r << ") after " << end
+                              << " bytes: " << testing::PrintToString(output.substr(0, end));
       }
     }
   }
