@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,6 +12,7 @@
 
 #include "console/cp437.h"
 #include "tests/dos/dosbox_run.h"
+#include "tests/support/golden_picture.h"
 
 namespace {
 
@@ -26,43 +26,10 @@ constexpr const char* kCtrlC = "2E03";
 
 // ---------------------------------------------------------------- golden pictures
 
-std::vector<std::string> Grid(const std::string& file) {
-  std::ifstream in(std::string(QUORVANTELIS_GOLDEN_DIR) + "/" + file);
-  if (!in) ADD_FAILURE() << "cannot read golden/" << file;
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  lines.resize(25);
-  return lines;
-}
-
-// The golden picture NAME: each cell's glyph (UTF-8), foreground ('.' for an
-// empty cell) and blink.
-struct Golden {
-  std::vector<std::vector<std::string>> glyph;
-  std::vector<std::string> color, blink;
-};
-
-Golden Load(const std::string& name) {
-  Golden g{{}, Grid(name + ".colors"), Grid(name + ".blink")};
-  for (const std::string& line : Grid(name + ".txt")) {
-    std::vector<std::string> cells;
-    for (char c : line) {
-      if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !cells.empty()) {
-        cells.back() += c;
-      } else {
-        cells.emplace_back(1, c);
-      }
-    }
-    cells.resize(80, " ");
-    g.glyph.push_back(cells);
-  }
-  return g;
-}
-
 // The cells that differ from the picture, on the given background; cells
 // that skip(column, row) names are not looked at.
 template <typename Skip>
-std::string Differences(const dos::Screen& screen, const Golden& g, int background, Skip skip) {
+std::string Differences(const dos::Screen& screen, const golden::Picture& g, int background, Skip skip) {
   std::string found;
   int count = 0;
   for (int r = 1; r <= 25; ++r) {
@@ -70,12 +37,8 @@ std::string Differences(const dos::Screen& screen, const Golden& g, int backgrou
       if (skip(c, r)) continue;
       const std::uint8_t attr = screen.Attribute(c, r);
       const std::string glyph(console::GlyphUtf8(screen.Code(c, r)));
-      const char color = g.color[r - 1].size() >= 80 ? g.color[r - 1][c - 1] : '.';
       bool same = glyph == g.glyph[r - 1][c - 1] && ((attr >> 4) & 7) == background;
-      if (color != '.') {
-        same = same && (attr & 0x0F) == std::stoi(std::string(1, color), nullptr, 16) &&
-               ((attr & 0x80) != 0) == (g.blink[r - 1][c - 1] == '*');
-      }
+      if (!g.Empty(c, r)) same = same && (attr & 0x0F) == g.Foreground(c, r) && ((attr & 0x80) != 0) == g.Blinks(c, r);
       if (!same && ++count <= 10) {
         found += " (" + std::to_string(c) + "," + std::to_string(r) + "):'" + glyph + "'/" + std::to_string(attr);
       }
@@ -85,7 +48,7 @@ std::string Differences(const dos::Screen& screen, const Golden& g, int backgrou
 }
 
 std::string Differences(const dos::Screen& screen, const std::string& name, int background = 0) {
-  return Differences(screen, Load(name), background, [](int, int) { return false; });
+  return Differences(screen, golden::Load(name), background, [](int, int) { return false; });
 }
 
 // ---------------------------------------------------------------- the PC's timer
@@ -202,7 +165,7 @@ TEST_F(DosProgram, BlockDuringItsPause) {
     for (int c = left; c < left + 5; ++c) EXPECT_EQ(block.Attribute(c, r), color) << c << "," << r;
   EXPECT_LE(left + 4, 79);
   EXPECT_LE(top + 2, 24);
-  EXPECT_EQ(Differences(block, Load("stop_prompt"), 0, inBlock), "");
+  EXPECT_EQ(Differences(block, golden::Load("stop_prompt"), 0, inBlock), "");
   EXPECT_EQ(run_.status, 0) << run_.log;
 }
 
