@@ -33,6 +33,7 @@
 
 #include "console/dos/bios.h"
 #include "tests/dos/helper/dos_files.h"
+#include "tests/dos/helper/dos_vectors.h"
 #include "tests/dos/helper/hooks.h"
 
 namespace {
@@ -119,19 +120,19 @@ void TypeKey(uint16_t word) {
 // What the BIOS's keyboard interrupt does for Ctrl-Break: empty the buffer,
 // note the break, call int 1Bh, and leave the word 0000 in the buffer.
 void GiveBreak() {
-  Poke16(0x40, 0x1C, Peek16(0x40, 0x1A));
-  Poke16(0x40, 0x70, static_cast<uint16_t>(Peek16(0x40, 0x70) | 0x8000));
+  Poke16(kBiosData, 0x1C, Peek16(kBiosData, 0x1A));
+  Poke16(kBiosData, 0x70, static_cast<uint16_t>(Peek16(kBiosData, 0x70) | 0x8000));
   asm volatile("int $0x1B" : : : "eax", "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
   TypeKey(0x0000);
 }
 
-uint32_t Ticks() { return uint32_t{Peek16(0x40, 0x6E)} << 16 | Peek16(0x40, 0x6C); }
+uint32_t Ticks() { return uint32_t{Peek16(kBiosData, kBiosTicks + 2)} << 16 | Peek16(kBiosData, kBiosTicks); }
 
 constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 void SetTicks(uint32_t ticks) {
-  Poke16(0x40, 0x6C, static_cast<uint16_t>(ticks));
-  Poke16(0x40, 0x6E, static_cast<uint16_t>(ticks >> 16));
+  Poke16(kBiosData, kBiosTicks, static_cast<uint16_t>(ticks));
+  Poke16(kBiosData, kBiosTicks + 2, static_cast<uint16_t>(ticks >> 16));
 }
 
 // The 4000 bytes of the text screen, the cursor's column and row (from 0),
@@ -158,16 +159,16 @@ Dump gDump;
 
 void WriteDump(const char* file) {
   for (uint16_t i = 0; i < 80 * 25; ++i) gDump.cells[i] = Peek16(kTextScreen, static_cast<uint16_t>(i * 2));
-  const uint16_t cursor = Peek16(0x40, 0x50);
+  const uint16_t cursor = Peek16(kBiosData, 0x50);
   gDump.column = static_cast<uint8_t>(cursor);
   gDump.row = static_cast<uint8_t>(cursor >> 8);
   const TimerReading timer = ReadTimer();
   gDump.ticks = timer.ticks;
   gDump.cycles = timer.cycles;
-  gDump.modeControl = static_cast<uint8_t>(Peek16(0x40, 0x65));
-  gDump.rowsLessOne = static_cast<uint8_t>(Peek16(0x40, 0x84));
-  const uint16_t head = Peek16(0x40, 0x1A);
-  gDump.waitingKey = head == Peek16(0x40, 0x1C) ? 0xFFFF : Peek16(0x40, head);
+  gDump.modeControl = static_cast<uint8_t>(Peek16(kBiosData, kBiosModeControl));
+  gDump.rowsLessOne = static_cast<uint8_t>(Peek16(kBiosData, kBiosRowsLessOne));
+  const uint16_t head = Peek16(kBiosData, 0x1A);
+  gDump.waitingKey = head == Peek16(kBiosData, 0x1C) ? 0xFFFF : Peek16(kBiosData, head);
   WriteWholeFile(file, &gDump, sizeof gDump);
 }
 
@@ -206,7 +207,7 @@ void Fill(uint16_t word) {
 void SetTicksOfDay(uint32_t ticks) {
   if (ticks >= kTicksPerDay) {
     ticks -= kTicksPerDay;
-    Poke16(0x40, 0x70, static_cast<uint16_t>(Peek16(0x40, 0x70) | 1));
+    Poke16(kBiosData, 0x70, static_cast<uint16_t>(Peek16(kBiosData, 0x70) | 1));
   }
   SetTicks(ticks);
 }
