@@ -39,6 +39,18 @@ inline void BiosSetBlinkMode(bool on) {  // AX=1003h, BL
   asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "ecx", "edx", "esi", "edi", "cc", "memory");
 }
 
+// The display the BIOS drives (int 10h AX=1A00h, a VGA BIOS's call: AL=1Ah
+// back where the call is known), or 0 where it does not say (an EGA, CGA or
+// older BIOS).
+inline constexpr uint8_t kVgaColor = 0x08;
+inline constexpr uint8_t kVgaMono = 0x07;
+
+inline uint8_t BiosDisplay() {  // AX=1A00h: BL
+  uint16_t ax = 0x1A00, bx = 0;
+  asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "ecx", "edx", "esi", "edi", "cc", "memory");
+  return static_cast<uint8_t>(ax) == 0x1A ? static_cast<uint8_t>(bx) : 0;
+}
+
 struct CursorPlace {
   uint8_t column;  // from 0
   uint8_t row;     // from 0
@@ -79,9 +91,13 @@ inline uint8_t PeekByte(uint16_t segment, uint16_t offset) {
   return value;
 }
 
-// The BIOS data area (segment 40h): the text screen's rows less one, kept
-// by EGA and later BIOSes (0 where the BIOS does not keep it), and the copy
-// of the mode control register, whose bit 5 is the blink mode.
+// The BIOS data area (segment 40h): the tick count, the text screen's rows
+// less one, kept by EGA and later BIOSes (0 where the BIOS does not keep
+// it), and the copy of the CGA's mode control register, whose bit 5 is the
+// blink mode. An IBM BIOS and dosbox's keep that copy up to date on every
+// adapter; SeaBIOS's video BIOS writes 0 there at every mode set and leaves
+// it so, which reads as bright backgrounds: on a VGA the blink mode is read
+// from the attribute controller instead (VgaAttributeMode).
 inline constexpr uint16_t kBiosData = 0x40;
 inline constexpr uint16_t kBiosTicks = 0x6C;
 inline constexpr uint16_t kBiosRowsLessOne = 0x84;
@@ -191,6 +207,27 @@ inline TimerReading ReadTimer() {
   // The chip started a new tick that the BIOS has not yet counted.
   if (tickWaiting && cycles < 0x8000u) ++ticks;
   return {ticks, static_cast<uint16_t>(cycles)};
+}
+
+// The VGA's attribute controller: one port for the index and the data in
+// turn, set to the index by a read of the input status register. Bit 5 of
+// the index keeps the palette enabled (the screen on). Its mode register
+// (index 10h) has the blink mode in bit 3.
+inline constexpr uint16_t kVgaInputStatus = 0x3DA;
+inline constexpr uint16_t kVgaAttributeIndex = 0x3C0;
+inline constexpr uint16_t kVgaAttributeRead = 0x3C1;
+inline constexpr uint8_t kVgaPaletteOn = 0x20;
+inline constexpr uint8_t kVgaAttributeMode = 0x10;
+inline constexpr uint8_t kVgaModeBlink = 0x08;
+
+inline uint8_t VgaAttributeMode() {
+  const uint32_t flags = SaveFlagsAndDisable();
+  InByte(kVgaInputStatus);
+  OutByte(kVgaAttributeIndex, kVgaPaletteOn | kVgaAttributeMode);
+  const uint8_t mode = InByte(kVgaAttributeRead);
+  InByte(kVgaInputStatus);  // the port back on the index, as the BIOS expects it
+  RestoreFlags(flags);
+  return mode;
 }
 
 // Sleeps until the next interrupt (the timer's tick at the latest).

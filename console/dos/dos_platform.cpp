@@ -19,6 +19,15 @@ constexpr uint16_t kNoKey = 0xFFFF;
 constexpr uint16_t kBreakWord = 0x0000;  // what the BIOS leaves after Ctrl-Break
 constexpr uint8_t kExtendedKey = 0xE0;   // the enhanced keyboard's own cursor keys
 
+// Whether attribute bit 7 blinks (else it brightens the background): on a
+// VGA as the hardware says, on an EGA (whose registers cannot be read) or a
+// CGA as the BIOS's copy of the mode control register says.
+bool BlinkMode() {
+  const uint8_t display = BiosDisplay();
+  if (display == kVgaColor || display == kVgaMono) return (VgaAttributeMode() & kVgaModeBlink) != 0;
+  return (PeekByte(kBiosData, kBiosModeControl) & kModeControlBlink) != 0;
+}
+
 class DosScreen final : public Platform {
  public:
   void Start() override {
@@ -30,7 +39,7 @@ class DosScreen final : public Platform {
     // Bit 7 of the mode only says the last mode set did not clear the screen.
     if ((video.mode & 0x7F) != kColorText || otherRows) BiosSetVideoMode(kColorText);  // which blanks it
     if (video.page != 0) BiosSetPage(0);
-    startBlink_ = (PeekByte(kBiosData, kBiosModeControl) & kModeControlBlink) != 0;
+    startBlink_ = BlinkMode();
     BiosSetBlinkMode(true);
     // The console starts in the colours under the cursor and keeps their
     // background for every cell.

@@ -74,7 +74,9 @@ class DosRun {
   dos::Screen Dumped(const std::string& file) {
     const auto screen = run_.Dump(file);
     if (!screen) ADD_FAILURE() << file << " was not written; dosbox said:\n" << run_.log;
-    return screen.value_or(dos::Screen{std::vector<std::uint16_t>(2000), 0, 0, 0, false, 0});
+    dos::Screen blank;
+    blank.words.assign(2000, 0);
+    return screen.value_or(blank);
   }
 
   // The program put back the vectors of int 1Bh and 23h that it found.
@@ -346,11 +348,13 @@ INSTANTIATE_TEST_SUITE_P(Dos, ConsoleClear,
                          testing::Values(Fill{"OldTextInYellowOnBlue", 0x1E41}, Fill{"OldTextInLightGray", 0x0741}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The blink mode found at the start (the BIOS's copy of the mode control
-// register) is given back at the exit, by a key or by Ctrl-Break.
+// The blink mode found at the start, as the VGA has it, is given back at the
+// exit, by a key or by Ctrl-Break, also where the BIOS's copy of it (40:65)
+// says the other, as SeaBIOS's leaves it.
 struct BlinkCase {
   const char* name;
   bool blinkAtStart;
+  const char* copy;  // the BIOS's copy set apart from the hardware; "": kept
   const char* ending;
   int status;
 };
@@ -361,19 +365,22 @@ using BlinkMode = DosCases<BlinkCase>;
 
 TEST_P(BlinkMode, IsGivenBackAtTheExit) {
   const BlinkCase& c = GetParam();
-  RunScript(std::string("load 0 blink ") + (c.blinkAtStart ? "1" : "0") + "\n" + kStart + c.ending +
+  RunScript(std::string("load 0 blink ") + (c.blinkAtStart ? "1" : "0") + "\n" + c.copy + kStart + c.ending +
             "\ntake 1 dump TITLE.BIN\nexit 0 dump END.BIN\n" + kSkipPauses);
   EXPECT_EQ(run_.status, c.status) << run_.log;
   EXPECT_TRUE(Dumped("TITLE.BIN").blinkMode) << "the title blinks";
   EXPECT_EQ(Dumped("END.BIN").blinkMode, c.blinkAtStart);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dos, BlinkMode,
-                         testing::Values(BlinkCase{"BrightBackgroundsByAKey", false, "pause 1 key 3920", 0},
-                                         BlinkCase{"BrightBackgroundsByCtrlBreak", false, "pause 1 break", 255},
-                                         BlinkCase{"BlinkByAKey", true, "pause 1 key 3920", 0},
-                                         BlinkCase{"BlinkByCtrlBreak", true, "pause 1 break", 255}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Dos, BlinkMode,
+    testing::Values(BlinkCase{"BrightBackgroundsByAKey", false, "", "pause 1 key 3920", 0},
+                    BlinkCase{"BrightBackgroundsByCtrlBreak", false, "", "pause 1 break", 255},
+                    BlinkCase{"BlinkByAKey", true, "", "pause 1 key 3920", 0},
+                    BlinkCase{"BlinkByCtrlBreak", true, "", "pause 1 break", 255},
+                    BlinkCase{"BlinkWhereTheBiosCopySaysBright", true, "load 0 blinkcopy 0\n", "pause 1 key 3920", 0},
+                    BlinkCase{"BrightWhereTheBiosCopySaysBlink", false, "load 0 blinkcopy 1\n", "pause 1 key 3920", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A long run with the waits skipped: block n asks the BIOS to wait
 // max(100, 2500 - 100 * (n / 10)) ms, less the moment since the pause began;

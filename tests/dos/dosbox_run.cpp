@@ -111,7 +111,7 @@ Run RunProgram(const std::string& script, int timeoutSeconds, const std::string&
 
 std::optional<Screen> Run::Dump(const std::string& file) const {
   const std::string bytes = ReadFile(fs::path(dir) / file);
-  if (bytes.size() != 4012) return std::nullopt;
+  if (bytes.size() != 4013) return std::nullopt;
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
   Screen screen;
   for (std::size_t i = 0; i < 2000; ++i)
@@ -119,10 +119,11 @@ std::optional<Screen> Run::Dump(const std::string& file) const {
   screen.column = byte(4000) + 1;
   screen.row = byte(4001) + 1;
   screen.ticks = byte(4002) | byte(4003) << 8 | byte(4004) << 16 | static_cast<std::uint32_t>(byte(4005)) << 24;
-  screen.blinkMode = (byte(4006) & 0x20) != 0;
+  screen.blinkCopy = (byte(4006) & 0x20) != 0;
   screen.cycles = static_cast<std::uint16_t>(byte(4007) | byte(4008) << 8);
   screen.rows = byte(4009) == 0 ? 0 : byte(4009) + 1;
   screen.waitingKey = static_cast<std::uint16_t>(byte(4010) | byte(4011) << 8);
+  screen.blinkMode = (byte(4012) & 0x08) != 0;
   return screen;
 }
 

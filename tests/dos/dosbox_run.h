@@ -20,7 +20,8 @@ struct Screen {
   int column = 0;                    // the cursor, from 1
   int row = 0;
   std::uint32_t ticks = 0;            // the BIOS's count, 18.2 a second
-  bool blinkMode = false;             // attribute bit 7 blinks, rather than brightening the background
+  bool blinkMode = false;             // attribute bit 7 blinks, rather than brightening the background (the VGA's)
+  bool blinkCopy = false;             // the same as the BIOS's copy at 40:65 says
   std::uint16_t cycles = 0;           // the timer chip's 1.193182 MHz cycles into the tick
   int rows = 0;                       // as the BIOS says (40:84, rows less one); 0: it does not say
   std::uint16_t waitingKey = 0xFFFF;  // first in the BIOS's keyboard buffer; FFFF: none

@@ -16,6 +16,7 @@
 //           | fill WORD (hex: attribute, glyph; every cell of the screen, at load)
 //           | mode MODE (hex: the BIOS video mode, at load)
 //           | blink 0 or 1 (attribute bit 7 as a bright background, or blink)
+//           | blinkcopy 0 or 1 (only the BIOS's copy of that, at 40:65)
 //           | blocks (where the full blocks are, written to BLOCKS.BIN at the exit)
 //           | refuse (a pause: as a BIOS without the hook does, carry set)
 //           | lines50 (at load: the VGA's 8 x 8 font, 50 rows)
@@ -54,7 +55,8 @@ enum class Do : uint8_t {
   Fill,
   BreakOn,
   Lines50,
-  Midnight
+  Midnight,
+  BlinkCopy
 };
 
 struct Action {
@@ -138,7 +140,8 @@ void SetTicks(uint32_t ticks) {
 // The 4000 bytes of the text screen, the cursor's column and row (from 0),
 // the tick count, the BIOS's copy of the mode control register (bit 5:
 // attribute bit 7 blinks), the timer chip's cycles into the tick, the BIOS's
-// rows less one and the key waiting first in the BIOS's buffer (FFFF: none).
+// rows less one, the key waiting first in the BIOS's buffer (FFFF: none) and
+// the VGA's attribute mode register (bit 3: attribute bit 7 blinks).
 struct Dump {
   uint16_t cells[80 * 25];
   uint8_t column;
@@ -148,11 +151,20 @@ struct Dump {
   uint16_t cycles;
   uint8_t rowsLessOne;
   uint16_t waitingKey;
+  uint8_t attributeMode;
 } __attribute__((packed));
 
 void SetBlink(uint8_t on) {
   uint16_t ax = 0x1003, bx = on;
   asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "ecx", "edx", "esi", "edi", "cc", "memory");
+}
+
+// The BIOS's copy of the blink mode (40:65, bit 5) set to on, whatever the
+// hardware does: as SeaBIOS's video BIOS leaves it (0) after a mode set.
+void SetBlinkCopy(uint8_t on) {
+  const uint16_t word = Peek16(kBiosData, kBiosModeControl);
+  Poke16(kBiosData, kBiosModeControl,
+         static_cast<uint16_t>(on ? word | kModeControlBlink : word & ~uint16_t{kModeControlBlink}));
 }
 
 Dump gDump;
@@ -169,6 +181,7 @@ void WriteDump(const char* file) {
   gDump.rowsLessOne = static_cast<uint8_t>(Peek16(kBiosData, kBiosRowsLessOne));
   const uint16_t head = Peek16(kBiosData, 0x1A);
   gDump.waitingKey = head == Peek16(kBiosData, 0x1C) ? 0xFFFF : Peek16(kBiosData, head);
+  gDump.attributeMode = VgaAttributeMode();
   WriteWholeFile(file, &gDump, sizeof gDump);
 }
 
@@ -269,8 +282,9 @@ uint16_t Number(const char* text, int base) {
 
 void Parse(const char* text, int size) {
   static const char* const kKinds[] = {"load", "take", "test", "pause", "exit"};
-  static const char* const kWhat[] = {"dump",   "key",    "break", "skip", "paint",   "mode",    "blink",
-                                      "blocks", "refuse", "nofpu", "fill", "breakon", "lines50", "midnight"};
+  static const char* const kWhat[] = {"dump", "key",     "break",   "skip",     "paint",
+                                      "mode", "blink",   "blocks",  "refuse",   "nofpu",
+                                      "fill", "breakon", "lines50", "midnight", "blinkcopy"};
   Reader in{text, text + size};
   while (in.at < in.end && gActionCount < kMostActions) {
     char kind[13], count[13], what[13], argument[13] = "";
@@ -300,6 +314,7 @@ uint8_t Run(const Action& a, uint32_t cx, uint32_t dx) {
     case Do::Fill: Fill(a.word); break;
     case Do::Mode: BiosSetVideoMode(static_cast<uint8_t>(a.word)); break;
     case Do::Blink: SetBlink(static_cast<uint8_t>(a.word)); break;
+    case Do::BlinkCopy: SetBlinkCopy(static_cast<uint8_t>(a.word)); break;
     case Do::Blocks: NoteBlocks(); break;
     case Do::NoCoprocessor: gHelperNoCoprocessor = 1; break;
     case Do::BreakOn: gHelperBreakOn = 1; break;
