@@ -34,7 +34,9 @@ std::string BatchFile(const std::string& arguments) {
   bat += "echo 0 > STATUS.TXT\r\ngoto end\r\n";
   for (int n = 255; n >= 1; --n)
     bat += ":s" + std::to_string(n) + "\r\necho " + std::to_string(n) + " > STATUS.TXT\r\ngoto end\r\n";
-  return bat + ":end\r\n";
+  // Then DOS writes on the screen the program left, as its prompt would:
+  // what it wrote is dumped to AFTER.BIN.
+  return bat + ":end\r\necho " + kDosWrites + "\r\nQDUMP.COM AFTER.BIN\r\n";
 }
 
 // cycles=auto: real-mode code at a steady speed, where max would burn a core
@@ -52,7 +54,7 @@ std::string Config(const fs::path& drive) {
 
 bool CanRun(std::string* why) {
   for (const char* path : {QUORVANTELIS_DOSBOX, QUORVANTELIS_DOS_PROGRAM, QUORVANTELIS_DOS_HELPER,
-                           QUORVANTELIS_DOS_PROBE, QUORVANTELIS_DOS_OLD_CPU}) {
+                           QUORVANTELIS_DOS_PROBE, QUORVANTELIS_DOS_OLD_CPU, QUORVANTELIS_DOS_DUMP}) {
     if (!fs::exists(path)) {
       *why = std::string("not there: ") + path;
       return false;
@@ -69,6 +71,7 @@ Run RunProgram(const std::string& script, int timeoutSeconds, const std::string&
   fs::create_directory(drive);
   fs::copy_file(program, drive / "QUORV.COM");
   fs::copy_file(QUORVANTELIS_DOS_HELPER, drive / "QHELP.COM");
+  fs::copy_file(QUORVANTELIS_DOS_DUMP, drive / "QDUMP.COM");
   WriteFile(drive / "SCRIPT.TXT", script);
   WriteFile(drive / "RUN.BAT", BatchFile(arguments));
   WriteFile(dir / "dosbox.conf", Config(drive));

@@ -11,6 +11,10 @@
 
 namespace dos {
 
+// What DOS writes after the program has ended (the batch file's echo, the
+// loader's message), at the cursor the program left, before AFTER.BIN is dumped.
+inline constexpr const char* kDosWrites = "DOS";
+
 // The PC's timer, in milliseconds from midnight.
 inline double TimerMs(std::uint32_t ticks, std::uint16_t cycles) { return (ticks * 65536.0 + cycles) / 1193.182; }
 

@@ -17,6 +17,9 @@
 //           | mode MODE (hex: the BIOS video mode, at load)
 //           | blink 0 or 1 (attribute bit 7 as a bright background, or blink)
 //           | blinkcopy 0 or 1 (only the BIOS's copy of that, at 40:65)
+//           | press KEYS (asks the host to press KEYS on the keyboard, as
+//             QEMU's key names joined by '-', such as ctrl-pause: written
+//             to PRESS.TXT, which the host running the PC reads)
 //           | blocks (where the full blocks are, written to BLOCKS.BIN at the exit)
 //           | refuse (a pause: as a BIOS without the hook does, carry set)
 //           | lines50 (at load: the VGA's 8 x 8 font, 50 rows)
@@ -35,7 +38,9 @@
 #include "console/dos/bios.h"
 #include "tests/dos/helper/dos_files.h"
 #include "tests/dos/helper/dos_vectors.h"
+#include "tests/dos/helper/far_memory.h"
 #include "tests/dos/helper/hooks.h"
+#include "tests/dos/helper/screen_dump.h"
 
 namespace {
 
@@ -56,7 +61,8 @@ enum class Do : uint8_t {
   BreakOn,
   Lines50,
   Midnight,
-  BlinkCopy
+  BlinkCopy,
+  Press
 };
 
 struct Action {
@@ -97,22 +103,6 @@ uint16_t gBlockCount = 0;
 
 // ---------------------------------------------------------------- the PC
 
-uint16_t Peek16(uint16_t segment, uint16_t offset) {
-  uint16_t value;
-  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovw %%es:(%2), %0\n\tpopw %%es"
-               : "=r"(value)
-               : "r"(segment), "r"(uint32_t{offset})
-               : "memory");
-  return value;
-}
-
-void Poke16(uint16_t segment, uint16_t offset, uint16_t value) {
-  asm volatile("pushw %%es\n\tmovw %0, %%es\n\tmovw %2, %%es:(%1)\n\tpopw %%es"
-               :
-               : "r"(segment), "r"(uint32_t{offset}), "r"(value)
-               : "memory");
-}
-
 // Puts word into the keyboard buffer as if typed (int 16h AH=05h).
 void TypeKey(uint16_t word) {
   uint16_t ax = 0x0500, cx = word;
@@ -137,23 +127,6 @@ void SetTicks(uint32_t ticks) {
   Poke16(kBiosData, kBiosTicks + 2, static_cast<uint16_t>(ticks >> 16));
 }
 
-// The 4000 bytes of the text screen, the cursor's column and row (from 0),
-// the tick count, the BIOS's copy of the mode control register (bit 5:
-// attribute bit 7 blinks), the timer chip's cycles into the tick, the BIOS's
-// rows less one, the key waiting first in the BIOS's buffer (FFFF: none) and
-// the VGA's attribute mode register (bit 3: attribute bit 7 blinks).
-struct Dump {
-  uint16_t cells[80 * 25];
-  uint8_t column;
-  uint8_t row;
-  uint32_t ticks;
-  uint8_t modeControl;
-  uint16_t cycles;
-  uint8_t rowsLessOne;
-  uint16_t waitingKey;
-  uint8_t attributeMode;
-} __attribute__((packed));
-
 void SetBlink(uint8_t on) {
   uint16_t ax = 0x1003, bx = on;
   asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "ecx", "edx", "esi", "edi", "cc", "memory");
@@ -165,24 +138,6 @@ void SetBlinkCopy(uint8_t on) {
   const uint16_t word = Peek16(kBiosData, kBiosModeControl);
   Poke16(kBiosData, kBiosModeControl,
          static_cast<uint16_t>(on ? word | kModeControlBlink : word & ~uint16_t{kModeControlBlink}));
-}
-
-Dump gDump;
-
-void WriteDump(const char* file) {
-  for (uint16_t i = 0; i < 80 * 25; ++i) gDump.cells[i] = Peek16(kTextScreen, static_cast<uint16_t>(i * 2));
-  const uint16_t cursor = Peek16(kBiosData, 0x50);
-  gDump.column = static_cast<uint8_t>(cursor);
-  gDump.row = static_cast<uint8_t>(cursor >> 8);
-  const TimerReading timer = ReadTimer();
-  gDump.ticks = timer.ticks;
-  gDump.cycles = timer.cycles;
-  gDump.modeControl = static_cast<uint8_t>(Peek16(kBiosData, kBiosModeControl));
-  gDump.rowsLessOne = static_cast<uint8_t>(Peek16(kBiosData, kBiosRowsLessOne));
-  const uint16_t head = Peek16(kBiosData, 0x1A);
-  gDump.waitingKey = head == Peek16(kBiosData, 0x1C) ? 0xFFFF : Peek16(kBiosData, head);
-  gDump.attributeMode = VgaAttributeMode();
-  WriteWholeFile(file, &gDump, sizeof gDump);
 }
 
 // The 2000 words of the text screen, at the speed of the string instructions.
@@ -282,9 +237,9 @@ uint16_t Number(const char* text, int base) {
 
 void Parse(const char* text, int size) {
   static const char* const kKinds[] = {"load", "take", "test", "pause", "exit"};
-  static const char* const kWhat[] = {"dump", "key",     "break",   "skip",     "paint",
-                                      "mode", "blink",   "blocks",  "refuse",   "nofpu",
-                                      "fill", "breakon", "lines50", "midnight", "blinkcopy"};
+  static const char* const kWhat[] = {"dump",    "key",      "break",     "skip",  "paint", "mode",
+                                      "blink",   "blocks",   "refuse",    "nofpu", "fill",  "breakon",
+                                      "lines50", "midnight", "blinkcopy", "press"};
   Reader in{text, text + size};
   while (in.at < in.end && gActionCount < kMostActions) {
     char kind[13], count[13], what[13], argument[13] = "";
@@ -315,6 +270,12 @@ uint8_t Run(const Action& a, uint32_t cx, uint32_t dx) {
     case Do::Mode: BiosSetVideoMode(static_cast<uint8_t>(a.word)); break;
     case Do::Blink: SetBlink(static_cast<uint8_t>(a.word)); break;
     case Do::BlinkCopy: SetBlinkCopy(static_cast<uint8_t>(a.word)); break;
+    case Do::Press: {
+      uint16_t length = 0;
+      while (length < sizeof a.file && a.file[length] != 0) ++length;
+      WriteWholeFile("PRESS.TXT", a.file, length);
+      break;
+    }
     case Do::Blocks: NoteBlocks(); break;
     case Do::NoCoprocessor: gHelperNoCoprocessor = 1; break;
     case Do::BreakOn: gHelperBreakOn = 1; break;
@@ -332,6 +293,8 @@ uint8_t Run(const Action& a, uint32_t cx, uint32_t dx) {
 }  // namespace
 
 extern "C" uint8_t HelperEvent(uint32_t kind, uint32_t, uint32_t cx, uint32_t dx) {
+  // After the program's exit the helper only watches: QDUMP.COM ends too.
+  if (gSeen[kExit] > 0) return kCallTheBios;
   const uint16_t n = ++gSeen[kind];
   if (kind == kPause && gPauseCount < kMostPauses) gPauses[gPauseCount++] = (cx & 0xFFFF) << 16 | (dx & 0xFFFF);
   if (kind == kPause && gTimedCount < kMostTimed) {
