@@ -17,9 +17,10 @@ struct State {
   Platform* chosen = nullptr;
   Platform* platform = nullptr;
   ScreenModel model;
-  ScreenEvents events;   // since the last Present
-  bool unshown = false;  // something was drawn or moved since the last Present
-  uint8_t second = 0;    // the pending second part of a key, 0 for none
+  ScreenEvents events;                // since the last Present
+  bool unshown = false;               // something was drawn or moved since the last Present
+  uint8_t second = 0;                 // the pending second part of a key, 0 for none
+  Attribute start = kStartAttribute;  // under the cursor at the start, blink off
 };
 
 State& S() {
@@ -27,8 +28,20 @@ State& S() {
   return state;
 }
 
+bool Show();
+
+// Whatever writes on the screen after the program (the shell, DOS) does so
+// from the cursor in the colours of the cells there: the blanks from the
+// cursor on are given back in the start's colours. They show only their
+// background, which never changed, so the screen looks as it was left.
 [[noreturn]] void ExitWith(int status) {
-  S().platform->Exit(status);
+  State& s = S();
+  if (status != kExitTerminalLost) {
+    s.model.HandBack(s.start);
+    s.events.handBack = true;
+    Show();  // the program ends whether or not this reaches the screen
+  }
+  s.platform->Exit(status);
   __builtin_trap();  // a platform's Exit never returns
 }
 
@@ -67,8 +80,7 @@ Nanos BlinkTurn(Nanos deadline) {
   s.second = 0;
   constexpr uint8_t kEcho[] = {'^', 'C', '\r', '\n'};
   for (uint8_t code : kEcho) s.model.Put(code);
-  Show();
-  ExitWith(kExitInterrupted);
+  ExitWith(kExitInterrupted);  // which shows the echo
 }
 
 void CheckInterrupt() {
@@ -107,7 +119,8 @@ void ConsoleStart() {
   State& s = S();
   s.platform = s.chosen != nullptr ? s.chosen : &OpenPlatform();
   s.platform->Start();
-  s.model.Reset(static_cast<Attribute>(s.platform->StartAttribute() & 0x7F));  // blink off
+  s.start = static_cast<Attribute>(s.platform->StartAttribute() & 0x7F);  // blink off
+  s.model.Reset(s.start);
   s.events = ScreenEvents{};
   s.unshown = false;
   s.second = 0;

@@ -127,4 +127,55 @@ int CodeOfCharacter(char32_t c) {
   return found->code;
 }
 
+std::uint8_t KeyCodeOfCharacter(char32_t c) {
+  const int code = CodeOfCharacter(c);
+  return code < 0 ? kNoCode : static_cast<std::uint8_t>(code);
+}
+
+namespace {
+
+// The well-formed lead bytes and the range their second byte must be in
+// (Unicode's table of well-formed sequences): this keeps out overlong forms,
+// surrogates and characters past U+10FFFF. Later bytes are 0x80..0xBF.
+struct LeadForm {
+  std::uint8_t firstLead, lastLead;
+  std::size_t length;
+  std::uint8_t secondLow, secondHigh;
+};
+
+// clang-format off
+constexpr LeadForm kLeadForms[] = {
+    {0x00, 0x7F, 1, 0x00, 0x00},
+    {0xC2, 0xDF, 2, 0x80, 0xBF},
+    {0xE0, 0xE0, 3, 0xA0, 0xBF},
+    {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F},
+    {0xEE, 0xEF, 3, 0x80, 0xBF},
+    {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF},
+    {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+// clang-format on
+
+}  // namespace
+
+Utf8Character FirstCharacter(std::span<const std::uint8_t> bytes) {
+  using Status = Utf8Character::Status;
+  if (bytes.empty()) return {Status::Incomplete};
+  const std::uint8_t lead = bytes[0];
+  const auto form = std::find_if(std::begin(kLeadForms), std::end(kLeadForms),
+                                 [lead](const LeadForm& f) { return lead >= f.firstLead && lead <= f.lastLead; });
+  if (form == std::end(kLeadForms)) return {Status::Malformed};
+  char32_t character = form->length == 1 ? lead : lead & (0x7Fu >> form->length);
+  for (std::size_t at = 1; at < form->length; ++at) {
+    if (at >= bytes.size()) return {Status::Incomplete};
+    const std::uint8_t byte = bytes[at];
+    const std::uint8_t low = at == 1 ? form->secondLow : 0x80;
+    const std::uint8_t high = at == 1 ? form->secondHigh : 0xBF;
+    if (byte < low || byte > high) return {Status::Malformed};
+    character = (character << 6) | (byte & 0x3Fu);
+  }
+  return {Status::Character, character, form->length};
+}
+
 }  // namespace console

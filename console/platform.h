@@ -37,6 +37,10 @@ struct ScreenEvents {
   int bells = 0;                 // code 7 was written this many times
   bool repaint = false;          // what the screen shows is lost: paint every cell
   bool blinkHidden = false;      // blink is emulated and in its phase where blinking glyphs do not show
+  // The program ends: the blanks from the cursor on were given back in the
+  // start's attribute, for whatever writes on the screen next (the shell,
+  // DOS). A terminal must set them too, though they look the same.
+  bool handBack = false;
 };
 
 // A window's size in cells, the terminal's or the console's.

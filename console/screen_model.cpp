@@ -48,6 +48,13 @@ void ScreenModel::Put(uint8_t code) {
   }
 }
 
+void ScreenModel::HandBack(Attribute attr) {
+  for (int r = row_; r <= kRows; ++r)
+    for (int c = r == row_ ? column_ : 1; c <= kColumns; ++c)
+      if (IsBlankGlyph(cells_[r - 1][c - 1].code)) cells_[r - 1][c - 1].attr = attr;
+  attr_ = attr;
+}
+
 bool ScreenModel::AnyBlinking() const {
   for (const auto& row : cells_)
     for (const Cell& cell : row)

@@ -44,6 +44,9 @@ class ScreenModel {
   void MoveTo(uint8_t column, uint8_t row);
   // Code 7 (the bell) changes nothing here: ringing it is the caller's.
   void Put(uint8_t code);
+  // From the cursor to the end of the screen, every blank cell takes attr,
+  // and attr becomes current; the glyphs that show keep theirs.
+  void HandBack(Attribute attr);
 
   const Cell& At(int column, int row) const { return cells_[row - 1][column - 1]; }
   const Cell* Cells(int row) const { return cells_[row - 1]; }  // the row's 80 cells

@@ -186,7 +186,7 @@ TEST(LongRun, AMillionBlocksUseNoMoreMemoryThanTheFirstHundred) {
     }
   };
   EXPECT_EQ(sim::RunOn(terminal, [] { RunDisplay(); }), 0);
-  EXPECT_EQ(writes, kBlocks * 6 + 3) << "six writes a block, then the goodbye";
+  EXPECT_EQ(writes, kBlocks * 6 + 3 + 1) << "six writes a block, the goodbye, the end";
   EXPECT_EQ(heapAtEnd, heapAt100) << "heap in use, bytes";
   EXPECT_LE(rssAtEnd, rssAt100 + 64) << "resident, kB";
   std::printf("resident after 100 blocks: %ld kB, after %ld blocks: %ld kB; heap in use %ld and %ld bytes\n", rssAt100,

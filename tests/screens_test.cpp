@@ -360,4 +360,56 @@ TEST(Screens, TheRunShowsTitlePromptBlocksAndGoodbyeInTurn) {
   }
 }
 
+// ---------------------------------------------------------------- the end
+
+// From (column, row) on, every blank cell carries the start's colours, light
+// gray on black: whatever writes on after the program (the shell, and the
+// terminal's cursor) takes the colours of the cells it is on.
+void ExpectStartColoursFrom(const sim::VtScreen& screen, int column, int row) {
+  std::vector<std::string> found;
+  for (int r = row; r <= 25; ++r) {
+    for (int c = r == row ? column : 1; c <= 80; ++c) {
+      const sim::Look seen = screen.At(c, r);
+      if (seen.glyph == " " && (seen.fg != 7 || seen.bg != 0 || seen.blink)) {
+        found.push_back("(" + std::to_string(c) + ", " + std::to_string(r) + "): " + Describe(seen));
+      }
+    }
+  }
+  EXPECT_TRUE(found.empty()) << "blanks not in light gray on black: " << Report(found);
+}
+
+TEST(Screens, TheEndLeavesTheBlanksFromTheCursorOnInTheStartsColours) {
+  for (int color : {1, 4, 14, 26}) {
+    SCOPED_TRACE(color);
+    Session s;
+    EXPECT_EQ(s.Run([&] {
+      ShowStopPrompt();
+      FlashBlock(40, 10, color, 100);
+      ShowGoodbye();
+      ConsoleExit(0);
+    }),
+              0);
+    ExpectScreen(s.screen, Picture("goodbye"), 1, 4);
+    ExpectStartColoursFrom(s.screen, 1, 4);
+  }
+}
+
+TEST(Screens, AnInterruptInABlocksPauseLeavesTheRestOfTheBlockAndTheBlanksInTheStartsColours) {
+  Session s;
+  s.terminal.InterruptAt(Ms(50));  // drawing takes no time: the pause is 0 to 100 ms
+  EXPECT_EQ(s.Run([] {
+    ShowStopPrompt();
+    FlashBlock(40, 10, 12, 100);
+    ADD_FAILURE() << "the block's erase went on";
+  }),
+            console::kExitInterrupted);
+  Golden want = Picture("stop_prompt");
+  want.Put(45, 10, "^", 'c', false);
+  want.Put(46, 10, "C", 'c', false);
+  for (int r = 11; r <= 12; ++r)
+    for (int c = 40; c <= 44; ++c) want.Put(c, r, "█", 'c', false);
+  ExpectScreen(s.screen, want, 1, 11);
+  ExpectStartColoursFrom(s.screen, 1, 11);
+}
+
 }  // namespace

@@ -36,7 +36,6 @@ constexpr DecodedKey LoneEsc() { return Character(1, kEsc); }
 constexpr DecodedKey SequenceRanOut(bool complete) { return complete ? LoneEsc() : NeedMore(); }
 
 // What a character without a code, or a byte that is no character, gives.
-constexpr std::uint8_t kNoCharacter = '?';
 
 // ---------------------------------------------------------------- meanings
 
@@ -308,47 +307,18 @@ DecodedKey DecodeEscape(Bytes bytes, bool complete) {
 
 // ------------------------------------------------------------------ UTF-8
 
-// The well-formed lead bytes and the range their second byte must be in
-// (Unicode's table of well-formed sequences): this keeps out overlong forms,
-// surrogates and characters past U+10FFFF. Later bytes are 0x80..0xBF.
-struct LeadForm {
-  std::uint8_t firstLead, lastLead;
-  std::size_t length;
-  std::uint8_t secondLow, secondHigh;
-};
-
-// clang-format off
-constexpr LeadForm kLeadForms[] = {
-    {0xC2, 0xDF, 2, 0x80, 0xBF},
-    {0xE0, 0xE0, 3, 0xA0, 0xBF},
-    {0xE1, 0xEC, 3, 0x80, 0xBF},
-    {0xED, 0xED, 3, 0x80, 0x9F},
-    {0xEE, 0xEF, 3, 0x80, 0xBF},
-    {0xF0, 0xF0, 4, 0x90, 0xBF},
-    {0xF1, 0xF3, 4, 0x80, 0xBF},
-    {0xF4, 0xF4, 4, 0x80, 0x8F},
-};
-// clang-format on
-
 // Each byte that cannot start or go on with a character is a '?' of its own,
 // so that the bytes after it are read afresh.
 DecodedKey DecodeUtf8(Bytes bytes, bool complete) {
-  const std::uint8_t lead = bytes[0];
-  const auto form = std::find_if(std::begin(kLeadForms), std::end(kLeadForms),
-                                 [lead](const LeadForm& f) { return lead >= f.firstLead && lead <= f.lastLead; });
-  if (form == std::end(kLeadForms)) return Character(1, kNoCharacter);
-
-  char32_t character = lead & (0x7Fu >> form->length);
-  for (std::size_t at = 1; at < form->length; ++at) {
-    if (at >= bytes.size()) return complete ? Character(1, kNoCharacter) : NeedMore();
-    const std::uint8_t byte = bytes[at];
-    const std::uint8_t low = at == 1 ? form->secondLow : 0x80;
-    const std::uint8_t high = at == 1 ? form->secondHigh : 0xBF;
-    if (byte < low || byte > high) return Character(1, kNoCharacter);
-    character = (character << 6) | (byte & 0x3Fu);
+  const Utf8Character read = FirstCharacter(bytes);
+  switch (read.status) {
+    case Utf8Character::Status::Character: return Character(read.length, KeyCodeOfCharacter(read.character));
+    case Utf8Character::Status::Incomplete:
+      if (!complete) return NeedMore();
+      break;
+    case Utf8Character::Status::Malformed: break;
   }
-  const int code = CodeOfCharacter(character);
-  return Character(form->length, code < 0 ? kNoCharacter : static_cast<std::uint8_t>(code));
+  return Character(1, kNoCode);
 }
 
 // ------------------------------------------------------------------ ASCII

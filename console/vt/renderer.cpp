@@ -299,6 +299,57 @@ void Renderer::PaintBlanks(std::string& out) {
   row_ = rows;
 }
 
+void Renderer::HandBack(const ScreenModel& model, std::string& out) {
+  // The program's clears left these blanks in some colour of its own, and a
+  // terminal draws its cursor, and the shell's blanks, in the colours of
+  // their cells: they are erased anew in the start's.
+  const int column = std::min(model.Column(), shownColumns_), row = std::min(model.Row(), shownRows_);
+  const Attribute attr = model.CurrentAttribute();
+  SetPen(attr, false, out);
+  const auto blank = [&](int c, int r) { return IsBlankGlyph(model.At(c, r).code); };
+  const auto restBlank = [&](int fromRow) {
+    for (int r = fromRow; r <= shownRows_; ++r)
+      for (int c = 1; c <= shownColumns_; ++c)
+        if (!blank(c, r)) return false;
+    return true;
+  };
+  bool below = false;  // erased to the end of the screen
+  for (int r = row; r <= shownRows_ && !below; ++r) {
+    for (int c = r == row ? column : 1; c <= shownColumns_; ++c) {
+      if (!blank(c, r)) continue;
+      int end = c;
+      while (end < shownColumns_ && blank(end + 1, r)) ++end;
+      MoveCursor(c, r, nullptr, out);
+      if (!traits_.backColorErase) {
+        // An erase would leave the terminal's own background: blanks are
+        // written instead, all but the screen's last cell (which would scroll).
+        const int last = r == shownRows_ && end == shownColumns_ ? end - 1 : end;
+        out.append(static_cast<std::size_t>(last - c + 1), ' ');
+        for (int k = c; k <= last; ++k) front_[r - 1][k - 1] = Cell{32, attr};
+        if (last == shownColumns_) {
+          columnKnown_ = false;
+        } else {
+          column_ = last + 1;
+        }
+        c = end;
+        continue;
+      }
+      Seq erase;
+      if (end < shownColumns_) {
+        erase.Csi(end - c + 1, 'X');
+      } else {
+        below = restBlank(r + 1);
+        erase.Add(below ? "\x1b[J" : "\x1b[K");
+      }
+      out.append(erase.View());
+      for (int k = c; k <= end; ++k) front_[r - 1][k - 1] = Cell{32, attr};
+      c = end;
+    }
+  }
+  for (int r = row + 1; below && r <= shownRows_; ++r) front_[r - 1].fill(Cell{32, attr});
+  MoveCursor(column, row, nullptr, out);
+}
+
 const Cell* Renderer::Wanted(const ScreenModel& model, int row, bool blinkHidden) {
   if (!traits_.emulateBlink) return model.Cells(row);
   for (int c = 0; c < kColumns; ++c) wanted_[c] = EmulatedBlink(model.Cells(row)[c], blinkHidden);
@@ -349,11 +400,13 @@ void Renderer::Render(const ScreenModel& model, const ScreenEvents& events, std:
   }
   out.append(static_cast<std::size_t>(events.bells), '\a');  // each code 7 rings it
   // Nothing new, the start in particular: nothing is sent, the cursor is not moved.
-  if (out.size() == start && model.Column() == placedColumn_ && model.Row() == placedRow_) return;
-  // On a terminal too small for the screen the cursor waits at its edge.
-  MoveCursor(std::min(model.Column(), shownColumns_), std::min(model.Row(), shownRows_), nullptr, out);
-  placedColumn_ = model.Column();
-  placedRow_ = model.Row();
+  if (out.size() != start || model.Column() != placedColumn_ || model.Row() != placedRow_) {
+    // On a terminal too small for the screen the cursor waits at its edge.
+    MoveCursor(std::min(model.Column(), shownColumns_), std::min(model.Row(), shownRows_), nullptr, out);
+    placedColumn_ = model.Column();
+    placedRow_ = model.Row();
+  }
+  if (events.handBack) HandBack(model, out);
 }
 
 }  // namespace console

@@ -11,6 +11,7 @@
 //   CR, LF, BS           column 1, one row down, one column left (when the tty leaves them be)
 //   ESC E                column 1 of the next row
 //   ESC [ 2 J            erase the screen (ESC [ H ESC [ J where that is shorter)
+//   ESC [ J, K, n X      at the end: erase below, to the row's end, n cells
 //   spaces, ESC [ @      without back colour erase: the erased screen painted
 //                        with blanks, its last cell by inserting one before it
 //   ESC [ 0 ; 3x ; 4x m  colours from a reset; then 3x / 9x foreground, 4x background, 5 / 25 blink
@@ -66,6 +67,7 @@ class Renderer {
   void MoveCursor(int column, int row, const Cell* wanted, std::string& out);
   void ClearScreen(const ScreenModel& model, std::string& out);  // front_ already blank
   void PaintBlanks(std::string& out);                            // the whole terminal, in the pen
+  void HandBack(const ScreenModel& model, std::string& out);     // the blanks from the cursor on, erased anew
   // blank: only the background matters (a blank shows nothing else).
   void SetPen(Attribute want, bool blank, std::string& out);
   bool Fits(Attribute want, bool blank) const;                              // shows right with the pen as it is

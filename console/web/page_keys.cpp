@@ -44,21 +44,14 @@ constexpr CodeKey kCodeKeys[] = {
     {"Backspace", 8, 127},
 };
 
-constexpr uint8_t kNoCharacter = '?';  // a character code page 437 does not have
-
 constexpr PcKey ScanCode(uint8_t scan) { return PcKey{false, 0, scan}; }
 constexpr PcKey Code(uint8_t code) { return PcKey{false, code, 0}; }
 
 // The one character of a key's UTF-8, or none when it is a name or empty.
 std::optional<char32_t> OneCharacter(std::string_view utf8) {
-  if (utf8.empty()) return std::nullopt;
-  const auto lead = static_cast<unsigned char>(utf8[0]);
-  const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (utf8.size() != size) return std::nullopt;
-  if (size == 1) return lead;
-  char32_t c = lead & (0x7F >> size);
-  for (std::size_t i = 1; i < size; ++i) c = (c << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-  return c;
+  const Utf8Character read = FirstCharacter(std::span(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()));
+  if (read.status != Utf8Character::Status::Character || read.length != utf8.size()) return std::nullopt;
+  return read.character;
 }
 
 // The letter or digit printed on the key at code ("KeyQ", "Digit1"), upper case.
@@ -102,8 +95,7 @@ std::optional<PcKey> PcKeyOf(const PageKeyEvent& event) {
     if (const auto control = ControlCode(*character)) return Code(*control);
     if (legend && *legend >= U'A' && *legend <= U'Z') return Code(*ControlCode(*legend));
   }
-  const int code = CodeOfCharacter(*character);
-  return Code(code < 0 ? kNoCharacter : static_cast<uint8_t>(code));
+  return Code(KeyCodeOfCharacter(*character));
 }
 
 }  // namespace console

@@ -43,8 +43,6 @@ constexpr uint16_t kVirtualKeyAlt = 0x12;
 // The keypad's digits with Num Lock on; with Alt held they type a character's
 // number, which comes as a character on Alt's release.
 constexpr uint16_t kVirtualKeyNumpad0 = 0x60, kVirtualKeyNumpad9 = 0x69;
-// What a character without a code page 437 code gives.
-constexpr uint8_t kNoCharacter = '?';
 // The second part of a key pressed that the console could not name: wine
 // gives Home and End from a terminal with no virtual key and no scan code.
 // It is still a key press; no PC key has this code.
@@ -52,10 +50,7 @@ constexpr uint8_t kUnnamedKey = 0xFF;
 
 constexpr PcKey ScanCode(uint8_t scan) { return PcKey{false, 0, scan}; }
 
-PcKey CharacterKey(char16_t character) {
-  const int code = CodeOfCharacter(character);
-  return PcKey{false, code < 0 ? kNoCharacter : static_cast<uint8_t>(code), 0};
-}
+PcKey CharacterKey(char16_t character) { return PcKey{false, KeyCodeOfCharacter(character), 0}; }
 
 }  // namespace
 

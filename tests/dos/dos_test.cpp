@@ -329,6 +329,7 @@ using ConsoleClear = DosCases<Fill>;
 // The console alone: a clear in light gray, which is what a fresh model
 // holds, blanks a screen of old text, on the background found at the start;
 // also old text in the clear's own colours, which the model never differs from.
+// At the end the blanks are given back in the start's colours, blink off.
 TEST_P(ConsoleClear, BlanksTheOldScreen) {
   const std::uint16_t word = GetParam().word;
   char fill[40];
@@ -336,7 +337,7 @@ TEST_P(ConsoleClear, BlanksTheOldScreen) {
   run_ = dos::RunProgram(std::string(fill) + "exit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_PROBE, "clear");
   EXPECT_EQ(run_.status, 0) << run_.log;
   const dos::Screen end = Dumped("END.BIN");
-  const std::uint16_t blank = static_cast<std::uint16_t>((word & 0x7000) | 0x0720);
+  const std::uint16_t blank = static_cast<std::uint16_t>((word & 0x7F00) | 0x0020);
   int changed = 0;
   for (std::uint16_t cell : end.words) changed += cell != blank;
   EXPECT_EQ(changed, 0);

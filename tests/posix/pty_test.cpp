@@ -48,6 +48,12 @@ TEST(Program, AKeyEndsTheRunWithTheGoodbyeAndStatusZero) {
   EXPECT_EQ(pty.Screen().At(1, 1).fg, 14);
   EXPECT_EQ(pty.Screen().CursorColumn(), 1);
   EXPECT_EQ(pty.Screen().CursorRow(), 4);
+  // The shell writes on from the cursor, and the terminal draws the cursor,
+  // in the cells' colours: the start's, not the last block's.
+  int otherColours = 0;
+  for (int r = 4; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) otherColours += pty.Screen().At(c, r).fg != 7 || pty.Screen().At(c, r).bg != 0;
+  EXPECT_EQ(otherColours, 0) << "blanks from the cursor on not in light gray on black";
   EXPECT_TRUE(sim::SameModes(pty.Modes(), pty.ModesBefore())) << "the terminal's modes are back";
   EXPECT_EQ(pty.Output().substr(pty.Output().size() - 4), "\x1b[0m") << "colours reset for the shell";
 }

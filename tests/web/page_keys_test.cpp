@@ -64,6 +64,7 @@ const Press kPresses[] = {
     {"a key the browser cannot name", Key("", "Unidentified"),               false, 0, 0},
     {"F13, which the PC lacks",   Key("F13", "F13"),                         false, 0, 0},
     {"nothing at all",            Key("", ""),                               false, 0, 0},
+    {"an overlong slash, no character", Key("Slash", "\xC0\xAF"),            false, 0, 0},
 };
 // clang-format on
 
