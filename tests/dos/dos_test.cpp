@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console/cp437.h"
 #include "tests/dos/dosbox_run.h"
+#include "tests/dos/qemu_run.h"
 #include "tests/support/golden_picture.h"
 
 namespace {
@@ -62,18 +64,40 @@ constexpr double kHelperLateMs = 0.2;
 
 // ---------------------------------------------------------------- runs
 
+// The PC the program runs on: dosbox, or QEMU's PC with SeaBIOS for the
+// cases instantiated with the prefix SeaBios.
+enum class Host { DosBox, SeaBios };
+
+// A script for the PC with SeaBIOS: the keys Enter and Space, and
+// Ctrl-Break, pressed on its keyboard rather than typed by the helper; no
+// pause skipped, since a key pressed takes a moment to come.
+std::string OnTheKeyboard(const std::string& script) {
+  static const std::pair<std::string, std::string> kKeys[] = {
+      {" key 1C0D", " press ret"}, {" key 3920", " press spc"}, {" break", " press ctrl-pause"}};
+  std::string out;
+  std::istringstream lines(script);
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "pause * skip") continue;
+    for (const auto& [typed, pressed] : kKeys)
+      if (line.size() >= typed.size() && line.compare(line.size() - typed.size(), typed.size(), typed) == 0)
+        line = line.substr(0, line.size() - typed.size()) + pressed;
+    out += line + "\n";
+  }
+  return out;
+}
+
 class DosRun {
  protected:
-  static bool Skipped(std::string* why) { return !dos::CanRun(why); }
-
-  const dos::Run& RunScript(const std::string& script, int timeoutSeconds = 30) {
-    run_ = dos::RunProgram(script, timeoutSeconds);
+  const dos::Run& RunScript(const std::string& script, int timeoutSeconds = 30,
+                            const std::string& program = QUORVANTELIS_DOS_PROGRAM, const std::string& arguments = "") {
+    run_ = host_ == Host::SeaBios ? dos::RunOnSeaBios(OnTheKeyboard(script), timeoutSeconds, program, arguments)
+                                  : dos::RunProgram(script, timeoutSeconds, program, arguments);
     return run_;
   }
 
   dos::Screen Dumped(const std::string& file) {
     const auto screen = run_.Dump(file);
-    if (!screen) ADD_FAILURE() << file << " was not written; dosbox said:\n" << run_.log;
+    if (!screen) ADD_FAILURE() << file << " was not written; the PC said:\n" << run_.log;
     dos::Screen blank;
     blank.words.assign(2000, 0);
     return screen.value_or(blank);
@@ -87,6 +111,7 @@ class DosRun {
     EXPECT_EQ(v[3], v[2]) << "int 23h";
   }
 
+  Host host_ = Host::DosBox;
   dos::Run run_;
 };
 
@@ -95,8 +120,11 @@ template <typename Base>
 class WithDosBox : public Base, protected DosRun {
  protected:
   void SetUp() override {
+    const std::string suite = testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    host_ = suite.rfind("SeaBios/", 0) == 0 ? Host::SeaBios : Host::DosBox;
     std::string why;
-    if (Skipped(&why)) GTEST_SKIP() << "no DOS run here (" << why << "): make dos-deps";
+    if (host_ == Host::SeaBios ? !dos::CanRunOnSeaBios(&why) : !dos::CanRun(&why))
+      GTEST_SKIP() << "no DOS run here (" << why << "): make dos-deps";
   }
   void TearDown() override {
     if (!this->HasFailure()) run_.Remove();
@@ -141,6 +169,12 @@ INSTANTIATE_TEST_SUITE_P(Dos, TitleScreen,
                                          Start{"InMode3NotCleared", "load 0 mode 83\nload 0 paint 17\n", 1},
                                          Start{"WithBrightBackgrounds", "load 0 blink 0\n", 0},
                                          // MODE CON LINES=50, and old text: mode 3 is set, 25 rows, blank.
+                                         Start{"On50Lines", "load 0 lines50\nload 0 fill 1E41\n", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+// On SeaBIOS: its own mode set, its own 50-line font, its 40:65.
+INSTANTIATE_TEST_SUITE_P(SeaBios, TitleScreen,
+                         testing::Values(Start{"OnBlack", "", 0}, Start{"OnBlue", "load 0 paint 17\n", 1},
+                                         Start{"WithBrightBackgrounds", "load 0 blink 0\n", 0},
                                          Start{"On50Lines", "load 0 lines50\nload 0 fill 1E41\n", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -229,6 +263,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A screen of 50 rows is made 25 at the start: the goodbye stands on 25.
         KeyCase{"On50Lines", "load 0 lines50\n" + kStart + "pause 1 key " + kSpace, 1, 0x3920}),
     [](const auto& info) { return std::string(info.param.name); });
+// On SeaBIOS, the keys pressed on its keyboard, one block on its timer.
+INSTANTIATE_TEST_SUITE_P(SeaBios, KeyEndsTheRun,
+                         testing::Values(KeyCase{"DuringBlock1", kStart + "pause 1 key " + kSpace, 1, 0x3920},
+                                         KeyCase{"On50Lines", "load 0 lines50\n" + kStart + "pause 1 key " + kSpace, 1,
+                                                 0x3920}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl-Break, given as the BIOS gives it: "^C" and a line end at the cursor
 // of the next write statement or key take, and status 255.
@@ -285,6 +325,12 @@ INSTANTIATE_TEST_SUITE_P(Dos, CtrlBreak,
                                          // The goodbye line is drawn, then "^C" on row 2, in yellow.
                                          BreakCase{"BetweenBlocks", "take 1 key 1C0D\ntest 2 break", 1, 2, 14, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+// On SeaBIOS, Ctrl+Break pressed on its keyboard (E0 46 E0 C6), which its
+// keyboard interrupt makes the word 0000 and a call of int 1Bh.
+INSTANTIATE_TEST_SUITE_P(SeaBios, CtrlBreak,
+                         testing::Values(BreakCase{"AtTheTitle", "take 1 break", 53, 21, 13, 8},
+                                         BreakCase{"DuringAPause", "take 1 key 1C0D\npause 1 break", 0, 0, 0, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A screen the console starts on, filled with one cell word.
 struct Fill {
@@ -303,7 +349,7 @@ TEST_P(ConsoleStart, KeepsTheScreenAndRingsEachBell) {
   const std::uint16_t word = GetParam().word;
   char fill[40];
   std::snprintf(fill, sizeof fill, "load 0 fill %04X\n", word);
-  run_ = dos::RunProgram(std::string(fill) + "exit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_PROBE);
+  RunScript(std::string(fill) + "exit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_PROBE);
   EXPECT_EQ(run_.status, 0) << run_.log;
   const dos::Screen end = Dumped("END.BIN");
   int changed = 0;
@@ -323,6 +369,8 @@ INSTANTIATE_TEST_SUITE_P(Dos, ConsoleStart,
                          testing::Values(Fill{"BlanksInWhiteOnBlue", 0x1F20}, Fill{"OldTextInWhiteOnBlue", 0x1F41},
                                          Fill{"OldTextInLightGray", 0x0741}),
                          [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SeaBios, ConsoleStart, testing::Values(Fill{"OldTextInWhiteOnBlue", 0x1F41}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 using ConsoleClear = DosCases<Fill>;
 
@@ -334,7 +382,7 @@ TEST_P(ConsoleClear, BlanksTheOldScreen) {
   const std::uint16_t word = GetParam().word;
   char fill[40];
   std::snprintf(fill, sizeof fill, "load 0 fill %04X\n", word);
-  run_ = dos::RunProgram(std::string(fill) + "exit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_PROBE, "clear");
+  RunScript(std::string(fill) + "exit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_PROBE, "clear");
   EXPECT_EQ(run_.status, 0) << run_.log;
   const dos::Screen end = Dumped("END.BIN");
   const std::uint16_t blank = static_cast<std::uint16_t>((word & 0x7F00) | 0x0020);
@@ -382,6 +430,13 @@ INSTANTIATE_TEST_SUITE_P(
                     BlinkCase{"BlinkWhereTheBiosCopySaysBright", true, "load 0 blinkcopy 0\n", "pause 1 key 3920", 0},
                     BlinkCase{"BrightWhereTheBiosCopySaysBlink", false, "load 0 blinkcopy 1\n", "pause 1 key 3920", 0}),
     [](const auto& info) { return std::string(info.param.name); });
+// On SeaBIOS the BIOS's copy says bright backgrounds after every mode set.
+INSTANTIATE_TEST_SUITE_P(SeaBios, BlinkMode,
+                         testing::Values(BlinkCase{"BrightBackgroundsByAKey", false, "", "pause 1 key 3920", 0},
+                                         BlinkCase{"BrightBackgroundsByCtrlBreak", false, "", "pause 1 break", 255},
+                                         BlinkCase{"BlinkByAKey", true, "", "pause 1 key 3920", 0},
+                                         BlinkCase{"BlinkByCtrlBreak", true, "", "pause 1 break", 255}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A long run with the waits skipped: block n asks the BIOS to wait
 // max(100, 2500 - 100 * (n / 10)) ms, less the moment since the pause began;
@@ -459,11 +514,15 @@ INSTANTIATE_TEST_SUITE_P(Dos, RealPause,
                                          // The tick count set 32 ticks (1.76 s) before midnight at the title.
                                          PauseCase{"OverMidnight", "take 1 midnight 20\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+// On SeaBIOS's timer: its tick count, its timer chip, no wait hook of its own.
+INSTANTIATE_TEST_SUITE_P(SeaBios, RealPause,
+                         testing::Values(PauseCase{"AsPlayed", ""}, PauseCase{"OverMidnight", "take 1 midnight 20\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // On a processor older than a 386 (a test build that takes every one for
 // such) the program says so and ends with status 1, before it draws anything.
 TEST_F(DosProgram, SaysSoOnAProcessorOlderThanA386) {
-  run_ = dos::RunProgram("exit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_OLD_CPU);
+  RunScript("exit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_OLD_CPU);
   EXPECT_EQ(run_.status, 1) << run_.log;
   const dos::Screen end = Dumped("END.BIN");
   std::string text;

@@ -35,8 +35,8 @@ std::string BatchFile(const std::string& arguments) {
   for (int n = 255; n >= 1; --n)
     bat += ":s" + std::to_string(n) + "\r\necho " + std::to_string(n) + " > STATUS.TXT\r\ngoto end\r\n";
   // Then DOS writes on the screen the program left, as its prompt would:
-  // what it wrote is dumped to AFTER.BIN.
-  return bat + ":end\r\necho " + kDosWrites + "\r\nQDUMP.COM AFTER.BIN\r\n";
+  // what it wrote is dumped to LATER.BIN.
+  return bat + ":end\r\necho " + kDosWrites + "\r\nQDUMP.COM LATER.BIN\r\n";
 }
 
 // cycles=auto: real-mode code at a steady speed, where max would burn a core

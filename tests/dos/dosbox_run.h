@@ -12,7 +12,7 @@
 namespace dos {
 
 // What DOS writes after the program has ended (the batch file's echo, the
-// loader's message), at the cursor the program left, before AFTER.BIN is dumped.
+// loader's message), at the cursor the program left, before LATER.BIN is dumped.
 inline constexpr const char* kDosWrites = "DOS";
 
 // The PC's timer, in milliseconds from midnight.

@@ -4,7 +4,7 @@
 // offset from 6000:0000 and its size, 4 bytes each). It runs, as the
 // dosbox tests' batch file does, QHELP.COM with SCRIPT.TXT, then QUORV.COM
 // with the words of ARGS.TXT, writes its status and "DOS" (kDosWrites) at
-// the cursor, and runs QDUMP.COM AFTER.BIN. Each is a .COM of its own
+// the cursor, and runs QDUMP.COM LATER.BIN. Each is a .COM of its own
 // segment, with a PSP of its own.
 //
 // Its int 21h does what those programs ask of DOS: the message (09h), the
@@ -398,7 +398,7 @@ int main() {
   char arguments[64];
   ReadText("ARGS.TXT", arguments, sizeof arguments);
   if (!Load("QHELP.COM", kHelperSegment, "SCRIPT.TXT") || !Load("QUORV.COM", kProgramSegment, arguments) ||
-      !Load("QDUMP.COM", kDumpSegment, "AFTER.BIN")) {
+      !Load("QDUMP.COM", kDumpSegment, "LATER.BIN")) {
     Send("missing file\n");
   } else {
     Exec(kHelperSegment);
