@@ -438,6 +438,61 @@ INSTANTIATE_TEST_SUITE_P(SeaBios, BlinkMode,
                                          BlinkCase{"BlinkByCtrlBreak", true, "", "pause 1 break", 255}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// After the program DOS writes on (the batch file's echo, the loader's
+// message, as DOS's prompt would) from the cursor the program left, in the
+// colours of the cells there: those the program found at its start, not
+// those of its last block. Nothing else of the screen the program left changes.
+struct NextCase {
+  const char* name;
+  const char* start;   // the screen the program starts on
+  const char* ending;  // by a key or Ctrl-Break
+  std::uint8_t attribute;
+  int row;  // where DOS writes, from column 1
+  int status;
+};
+
+void PrintTo(const NextCase& c, std::ostream* os) { *os << c.name; }
+
+using DosWritesOn = DosCases<NextCase>;
+
+TEST_P(DosWritesOn, InTheColoursFoundAtTheStart) {
+  const NextCase& c = GetParam();
+  RunScript(std::string(c.start) + c.ending + "\nexit 0 dump END.BIN\n" + kSkipPauses);
+  EXPECT_EQ(run_.status, c.status) << run_.log;
+  const dos::Screen end = Dumped("END.BIN"), later = Dumped("LATER.BIN");
+  const std::string text = dos::kDosWrites;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int column = static_cast<int>(i) + 1;
+    EXPECT_EQ(later.Code(column, c.row), text[i]) << column;
+    EXPECT_EQ(later.Attribute(column, c.row), c.attribute) << column << " (the start's colours)";
+  }
+  int changed = 0;
+  for (int r = 1; r <= 25; ++r)
+    for (int col = 1; col <= 80; ++col)
+      changed += !(r == c.row && col <= static_cast<int>(text.size())) &&
+                 later.words[(r - 1) * 80 + col - 1] != end.words[(r - 1) * 80 + col - 1];
+  EXPECT_EQ(changed, 0) << "cells DOS did not write on";
+  EXPECT_EQ(later.column, 1);
+  EXPECT_EQ(later.row, c.row + 1);
+  if (c.status == 0) {
+    EXPECT_EQ(Differences(end, "goodbye", c.attribute >> 4), "");
+  }
+}
+
+const NextCase kNextCases[] = {
+    {"OnBlackByAKey", "", "take 1 key 1C0D\npause 1 key 3920", 0x07, 4, 0},
+    {"OnBlueByAKey", "load 0 paint 17\n", "take 1 key 1C0D\npause 1 key 3920", 0x17, 4, 0},
+    {"YellowOnRedByAKey", "load 0 paint 4E\n", "take 1 key 1C0D\npause 2 key 3920", 0x4E, 4, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Dos, DosWritesOn,
+                         testing::Values(kNextCases[0], kNextCases[1], kNextCases[2],
+                                         // The goodbye line, then "^C" and a line end on row 2.
+                                         NextCase{"OnBlueByCtrlBreakBetweenBlocks", "load 0 paint 17\n",
+                                                  "take 1 key 1C0D\ntest 2 break", 0x17, 3, 255}),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SeaBios, DosWritesOn, testing::ValuesIn(kNextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A long run with the waits skipped: block n asks the BIOS to wait
 // max(100, 2500 - 100 * (n / 10)) ms, less the moment since the pause began;
 // every block is a 5 x 3 rectangle in columns 1 to 79 and rows 1 to 24, in a

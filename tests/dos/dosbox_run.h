@@ -70,6 +70,9 @@ struct Run {
   std::vector<std::uint32_t> Words32(const std::string& file) const;  // little-endian
 };
 
+// A file's bytes; "" where there is none.
+std::string ReadFile(const std::string& path);
+
 // dosbox and both programs are there to run.
 bool CanRun(std::string* why);
 
