@@ -535,7 +535,7 @@ TEST_F(DosProgram, LongRun) {
 }
 
 // One real pause, not skipped: by the PC's timer it lasts at least the
-// 2500 ms asked and, in dosbox, at most one tick of the timer more, also where the BIOS
+// 2500 ms asked and at most one tick of the timer more, also where the BIOS
 // has no wait hook and where midnight comes in the middle; the real clock agrees.
 struct PauseCase {
   const char* name;
@@ -555,11 +555,7 @@ TEST_P(RealPause, IsNeverShorterThanAsked) {
   EXPECT_EQ(overMidnight, std::string(GetParam().name) == "OverMidnight");
   const double timerMs = after.Ms() - before.Ms() + (overMidnight ? dos::TimerMs(kTicksPerDay, 0) : 0);
   EXPECT_GE(timerMs, 2500 - kHelperLateMs);
-  // dosbox's timer runs on its own emulated time; QEMU's on the host's
-  // clock, where a busy machine may wake the program late.
-  if (host_ == Host::DosBox) {
-    EXPECT_LE(timerMs, 2500 + kTickMs);
-  }
+  EXPECT_LE(timerMs, 2500 + kTickMs);
   // The host's clock: when dosbox wrote the two files, as the kernel stamps
   // them, with its coarse clock (a few ms a step).
   const double realMs = run_.WrittenAtMs("AFTER.BIN") - run_.WrittenAtMs("BEFORE.BIN");

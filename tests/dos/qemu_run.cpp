@@ -190,10 +190,10 @@ Run RunOnSeaBios(const std::string& script, int timeoutSeconds, const std::strin
     const std::string drive = "file=" + (dir / "floppy.img").string() + ",format=raw,if=floppy";
     const std::string debug = "file,id=debug,path=" + output;
     const std::string qmp = "unix:" + monitorPath + ",server=on,wait=off";
-    execl(QUORVANTELIS_QEMU, "qemu-system-i386", "-accel", "tcg", "-display", "none", "-bios", QUORVANTELIS_SEABIOS,
-          "-vga", "std", "-m", "4", "-nic", "none", "-no-reboot", "-drive", drive.c_str(), "-boot", "a", "-chardev",
-          debug.c_str(), "-device", "isa-debugcon,chardev=debug,iobase=0xe9", "-qmp", qmp.c_str(),
-          static_cast<char*>(nullptr));
+    execl(QUORVANTELIS_QEMU, "qemu-system-i386", "-accel", "tcg", "-icount", "shift=5,sleep=on", "-display", "none",
+          "-bios", QUORVANTELIS_SEABIOS, "-vga", "std", "-m", "4", "-nic", "none", "-no-reboot", "-drive",
+          drive.c_str(), "-boot", "a", "-chardev", debug.c_str(), "-device", "isa-debugcon,chardev=debug,iobase=0xe9",
+          "-qmp", qmp.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   Monitor monitor;
