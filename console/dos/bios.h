@@ -82,14 +82,18 @@ inline void BiosTeletype(uint8_t code) {  // AH=0Eh, page 0
 
 // ---------------------------------------------------------------- memory by segment
 
-inline uint8_t PeekByte(uint16_t segment, uint16_t offset) {
-  uint8_t value;
-  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovb %%es:(%2), %0\n\tpopw %%es"
+// A byte or a word of memory, by segment and offset.
+template <typename T>
+inline T Peek(uint16_t segment, uint16_t offset) {
+  T value;
+  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmov %%es:(%2), %0\n\tpopw %%es"
                : "=q"(value)
                : "r"(segment), "r"(uint32_t{offset})
                : "memory");
   return value;
 }
+
+inline uint8_t PeekByte(uint16_t segment, uint16_t offset) { return Peek<uint8_t>(segment, offset); }
 
 // The BIOS data area (segment 40h): the tick count, the text screen's rows
 // less one, kept by EGA and later BIOSes (0 where the BIOS does not keep

@@ -3,14 +3,9 @@
 
 #include <stdint.h>
 
-inline uint16_t Peek16(uint16_t segment, uint16_t offset) {
-  uint16_t value;
-  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovw %%es:(%2), %0\n\tpopw %%es"
-               : "=r"(value)
-               : "r"(segment), "r"(uint32_t{offset})
-               : "memory");
-  return value;
-}
+#include "console/dos/bios.h"
+
+inline uint16_t Peek16(uint16_t segment, uint16_t offset) { return console::dos::Peek<uint16_t>(segment, offset); }
 
 inline void Poke16(uint16_t segment, uint16_t offset, uint16_t value) {
   asm volatile("pushw %%es\n\tmovw %0, %%es\n\tmovw %2, %%es:(%1)\n\tpopw %%es"
