@@ -98,10 +98,12 @@ inline uint8_t PeekByte(uint16_t segment, uint16_t offset) { return Peek<uint8_t
 // The BIOS data area (segment 40h): the tick count, the text screen's rows
 // less one, kept by EGA and later BIOSes (0 where the BIOS does not keep
 // it), and the copy of the CGA's mode control register, whose bit 5 is the
-// blink mode. An IBM BIOS and dosbox's keep that copy up to date on every
-// adapter; SeaBIOS's video BIOS writes 0 there at every mode set and leaves
-// it so, which reads as bright backgrounds: on a VGA the blink mode is read
-// from the attribute controller instead (VgaAttributeMode).
+// blink mode. dosbox 0.74 keeps that copy up to date (at a mode set and at
+// AX=1003h); SeaBIOS's video BIOS writes 0 there at a mode set and leaves it
+// so, also at AX=1003h, which reads as bright backgrounds whatever the
+// screen does: on a VGA the blink mode is read from its attribute controller
+// instead (VgaAttributeMode). An EGA's registers cannot be read back, so
+// there, as on a CGA, the copy is all there is.
 inline constexpr uint16_t kBiosData = 0x40;
 inline constexpr uint16_t kBiosTicks = 0x6C;
 inline constexpr uint16_t kBiosRowsLessOne = 0x84;

@@ -67,6 +67,8 @@ class Monitor {
       address.sun_family = AF_UNIX;
       std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
       if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const timeval wait{10, 0};  // a QEMU that stops answering fails the run, not the test's time
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         return Reply().find("QMP") != std::string::npos && Command(R"({"execute":"qmp_capabilities"})");
       }
       close(fd_);
