@@ -19,6 +19,7 @@
 #include <string.h>
 
 #include "console/dos/bios.h"
+#include "tests/dos/helper/own_stack.h"
 
 extern "C" {
 uint16_t gCallerSs;
@@ -285,24 +286,11 @@ gLoaderStackTop:
   .code16
   .globl LoaderInt21
 LoaderInt21:
-  pushal
-  pushw %ds
-  pushw %es
-  movw %ss, %cs:gCallerSs
-  movl %esp, %cs:gCallerEsp
-  movw %cs, %ax
-  movw %ax, %ds
-  movw %ax, %es
-  movw %ax, %ss
-  movl $gLoaderStackTop, %esp
+)" QUORVANTELIS_ONTO_OWN_STACK("gLoaderStackTop") R"(
   calll LoaderCall
   cmpb $0, gExited
   jne LoaderBack
-  movw gCallerSs, %ss
-  movl gCallerEsp, %esp
-  popw %es
-  popw %ds
-  popal
+)" QUORVANTELIS_BACK_TO_CALLER R"(
   iretw
 
   .globl LoaderIret
