@@ -33,11 +33,13 @@ play: build
 	@./$(BUILD)/quorvantelis || true
 
 # What the tests need: the libraries, GNU screen for the start-up tests, the
-# DOS toolchain and dosbox (the other builds install their own as they go).
+# DOS toolchain and dosbox, QEMU and a kernel for the Linux console (the other
+# builds install their own as they go).
 deps:
 	@./tools/install-test-deps
 	@./tools/install-startup-deps
 	@./tools/install-dos-deps
+	@./tools/install-linux-console-deps
 
 # Every test, then all of them again under AddressSanitizer and UBSan, then
 # the key reader's fuzzer for a short while.
@@ -127,7 +129,7 @@ portability:
 	  set -e; \
 	  $(call configure_in,$(LIBCXX_BUILD)) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
 	    -DQUORVANTELIS_GTEST_SOURCE_DIR=$(GTEST_SOURCE) -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
-	    -DQUORVANTELIS_DOS_TESTS=OFF >/dev/null; \
+	    -DQUORVANTELIS_DOS_TESTS=OFF -DQUORVANTELIS_LINUX_CONSOLE_TESTS=OFF >/dev/null; \
 	  cmake --build $(LIBCXX_BUILD) --parallel; \
 	  nm -C $(LIBCXX_BUILD)/tests/unit_tests | grep -q 'std::__1::' || \
 	    { echo "portability: $(LIBCXX_BUILD) was not built with libc++" >&2; exit 1; }; \
@@ -136,16 +138,19 @@ portability:
 	  echo "portability: no libc++ build (it needs clang++, libc++-dev, libc++abi-dev and GoogleTest's sources in $(GTEST_SOURCE))"; \
 	fi
 	$(call configure_in,$(FALLBACK_BUILD)) -DQUORVANTELIS_FORCE_FALLBACKS=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
-	  -DQUORVANTELIS_DOS_TESTS=OFF >/dev/null
+	  -DQUORVANTELIS_DOS_TESTS=OFF -DQUORVANTELIS_LINUX_CONSOLE_TESTS=OFF >/dev/null
 	cmake --build $(FALLBACK_BUILD) --parallel
 	ctest --test-dir $(FALLBACK_BUILD) --output-on-failure -j8
 	sh tests/posix/portability/check-bare-build.sh "$(CURDIR)" "$(CURDIR)/$(BARE_BUILD)"
 
 # The game in one browser page: $(WEB_BUILD)/quorvantelis.html, built with
 # emscripten (tools/install-web-deps fetches it, and what the tests need).
-# web-test drives it in headless chromium (skipped where the toolchain cannot
-# be installed); web-picture takes docs/web.png and docs/web-phone.png;
-# bench-web measures the page.
+# web-test drives it in headless chromium, and its main cases in Firefox ESR
+# and WebKitGTK too (skipped where the toolchain cannot be installed; an
+# engine missing is skipped with a line); WebKitGTK's display is an Xvfb on
+# the first free number of QUORVANTELIS_X_DISPLAYS (90-99 unless set).
+# web-picture takes docs/web.png and docs/web-phone.png; bench-web measures
+# the page in each engine.
 .PHONY: web web-test web-picture bench-web
 WEB_BUILD ?= build-web
 WEB_NPM = $(WEB_BUILD)/npm

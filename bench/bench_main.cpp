@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
 
   std::fprintf(stderr, "bench: our console on the simulated terminal...\n");
   const bench::SimFigures sim = bench::MeasureOnSim(plan.blocks);
+  const bench::SimFigures linuxConsole = bench::MeasureOnSim(plan.blocks, {.brightIsBold = true});
   std::fprintf(stderr, "bench: the renderer in Google Benchmark...\n");
   const bench::RendererCost renderer = bench::MeasureRenderer(quick ? 0.05 : 0.5);
   std::fprintf(stderr, "bench: both in pseudo-terminals (about %d s)...\n", quick ? 5 : 25);
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
       plan);
 
   const std::vector<bench::Row> rows = bench::Rows(sim, renderer, pty, plan);
-  const std::vector<std::string> notes = bench::Notes(sim, pty);
+  const std::vector<std::string> notes = bench::Notes(sim, linuxConsole, pty);
   std::fputs(bench::TableText(rows).c_str(), stdout);
   for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
   if (!json.empty()) {

@@ -17,6 +17,13 @@ TEST(BenchGoals, ScreensAndBlocksStayWithinTheirBytes) {
   EXPECT_LE(figures.block.bytes, 110) << "draw and erase, the mean of 10,000 blocks";
 }
 
+TEST(BenchGoals, OnTheLinuxConsoleEndingTheBoldCostsLittle) {
+  const bench::SimFigures figures = bench::MeasureOnSim(10'000, {.brightIsBold = true});
+  // The red pillars after the yellow frames, the green line after the magenta prompt: three bytes each.
+  EXPECT_LE(figures.title.bytes, bench::kTitleBytesGoal + 6);
+  EXPECT_LE(figures.block.bytes, 110) << "draw and erase, the mean of 10,000 blocks";
+}
+
 TEST(BenchGoals, OneWriteCallPerWriteStatement) {
   const bench::SimFigures figures = bench::MeasureOnSim(1000);
   EXPECT_EQ(figures.title.writes, bench::kTitleStatements);

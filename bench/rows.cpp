@@ -117,7 +117,7 @@ std::vector<Row> Rows(const SimFigures& sim, const RendererCost& renderer, const
   return rows;
 }
 
-std::vector<std::string> Notes(const SimFigures& sim, const PtyResults& pty) {
+std::vector<std::string> Notes(const SimFigures& sim, const SimFigures& linuxConsole, const PtyResults& pty) {
   std::vector<std::string> notes;
   // Our bytes are taken from the simulated terminal; the real program and the
   // probe on a real terminal must show the same.
@@ -127,6 +127,14 @@ std::vector<std::string> Notes(const SimFigures& sim, const PtyResults& pty) {
                     std::to_string(static_cast<long>(pty.ours.questionBytes)) + " bytes in " +
                     std::to_string(static_cast<long>(pty.ours.questionWrites)) +
                     " write calls, counted apart from the title's");
+  }
+  {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "ours: on a terminal known not to blink (kitty, alacritty, rxvt-unicode) the console blinks the "
+                  "title itself: %.1f bytes a second while it waits",
+                  sim.emulatedBlinkBytesPerSecond);
+    notes.push_back(line);
   }
   if (pty.ours.titleBytes != sim.title.bytes || pty.ours.titleWrites != sim.title.writes) {
     notes.push_back("ours: the title screen in the pseudo-terminal took " +
@@ -140,10 +148,16 @@ std::vector<std::string> Notes(const SimFigures& sim, const PtyResults& pty) {
                     " write calls per block, not as on the simulated one");
   }
   {
-    // Beside the table: the peer on the terminal's own background, and our
-    // program linked otherwise.
-    const PtyFigures& plain = pty.peerDrawDefaultBackground;
+    // Beside the table: ours on the Linux console, the peer on the terminal's
+    // own background, and our program linked otherwise.
     char line[400];
+    std::snprintf(line, sizeof line,
+                  "ours on the Linux console (TERM=linux: a dark colour after a bright one ends the bold): title %.0f, "
+                  "prompt %.0f, goodbye %.0f, block %.2f bytes",
+                  linuxConsole.title.bytes, linuxConsole.prompt.bytes, linuxConsole.goodbye.bytes,
+                  linuxConsole.block.bytes);
+    notes.push_back(line);
+    const PtyFigures& plain = pty.peerDrawDefaultBackground;
     std::snprintf(line, sizeof line,
                   "peer/draw on the terminal's own background (use_default_colors) instead of black: title %.0f, "
                   "prompt %.0f, goodbye %.0f, block %.2f bytes (ours / that: %.2f, %.2f, %.2f, %.2f)",

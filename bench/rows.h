@@ -15,6 +15,7 @@ std::vector<Row> Rows(const SimFigures& sim, const RendererCost& renderer, const
 
 // What the table leaves out: checks that failed, what went wrong, the peer
 // on the terminal's own background, our program linked statically, the load.
-std::vector<std::string> Notes(const SimFigures& sim, const PtyResults& pty);
+// linuxConsole: our figures on the Linux console, whose bright foregrounds are bold.
+std::vector<std::string> Notes(const SimFigures& sim, const SimFigures& linuxConsole, const PtyResults& pty);
 
 }  // namespace bench

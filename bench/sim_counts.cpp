@@ -7,9 +7,33 @@
 #include "tests/support/sim_terminal.h"
 
 namespace bench {
+namespace {
 
-SimFigures MeasureOnSim(int blocks) {
+// The title on a terminal whose blink the console emulates, left waiting for
+// its key this long (whole blink cycles, so that every turn is counted).
+constexpr int kBlinkWaitMs = 267 * 2 * 20;
+
+double EmulatedBlinkBytesPerSecond() {
   sim::SimTerminal terminal;
+  terminal.KeepOutput(false);
+  terminal.EmulateBlink(true);
+  terminal.TypeAt(sim::Ms(kBlinkWaitMs), "x");
+  std::size_t drawn = 0;
+  sim::RunOn(terminal, [&] {
+    ConsoleStart();
+    terminal.onWrite = [&](std::string_view) {
+      if (terminal.Now() == 0) drawn = terminal.BytesWritten();  // the title itself, drawn at once
+    };
+    ShowTitleScreen();
+  });
+  return static_cast<double>(terminal.BytesWritten() - drawn) * 1000.0 / kBlinkWaitMs;
+}
+
+}  // namespace
+
+SimFigures MeasureOnSim(int blocks, console::TerminalTraits traits) {
+  sim::SimTerminal terminal;
+  terminal.SetTraits(traits);
   terminal.KeepOutput(false);
   terminal.Type("x");  // the title screen's key
   SimFigures figures;
@@ -35,6 +59,7 @@ SimFigures MeasureOnSim(int blocks) {
     ShowGoodbye();
     figures.goodbye = since(1);
   });
+  figures.emulatedBlinkBytesPerSecond = EmulatedBlinkBytesPerSecond();
   return figures;
 }
 

@@ -26,7 +26,10 @@ int CodeOfCharacter(char32_t c);
 inline constexpr std::uint8_t kNoCode = '?';
 
 // What a key that types the character c gives: its code, or kNoCode.
-std::uint8_t KeyCodeOfCharacter(char32_t c);
+inline std::uint8_t KeyCodeOfCharacter(char32_t c) {
+  const int code = CodeOfCharacter(c);
+  return code < 0 ? kNoCode : static_cast<std::uint8_t>(code);
+}
 
 // The first character of some UTF-8, read strictly (no overlong forms,
 // surrogates or characters past U+10FFFF).

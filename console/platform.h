@@ -3,6 +3,17 @@
 // waits, the interrupt key, the time of day and the process's end.
 //
 // Each back end defines OpenPlatform() once and the build links exactly one.
+// Every back end's folder has the same files for the same jobs:
+//
+//   file              job                          posix  web  windows  dos
+//   platform.cpp      this seam: OpenPlatform()      x     x      x      x
+//   keys.*            its keys as PC keys            -     x      x      x
+//   break_key.*       the interrupt key              -     -      x      x
+//   small_window.*    a window under 80 x 25         x     -      x      -
+//
+// The terminal's keys are the byte path's (vt/key_reader.*), and its
+// interrupt key is a signal (posix/signals.*); the page's is noted by the
+// page itself (web/host.js). The page and DOS are always the game's size.
 // Screens that take terminal bytes derive from VtTerminal (vt/vt_terminal.h),
 // which renders the model and decodes the keys; screens that take cells (a
 // console API, the PC's own text screen) show the model's cells themselves.

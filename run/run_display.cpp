@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "run/block_place.h"
 #include "run/flash_block.h"
 #include "run/random.h"
 #include "screens/run_screens.h"
@@ -14,10 +15,6 @@ constexpr std::int16_t kFirstPause = 2500;
 constexpr std::int16_t kSpeedUpStep = 100;
 constexpr std::int16_t kShortestPause = 100;
 constexpr std::int16_t kBlocksPerSpeedUp = 10;
-constexpr double kColumnFactor = 75.0;
-constexpr double kRowFactor = 22.0;
-constexpr double kColorFactor = 15.0;
-constexpr double kOffset = 1.0;
 
 // The run's state, which lives across blocks; FlashBlock gets copies.
 double ColumnDraw;
@@ -53,9 +50,9 @@ void RunDisplay() {
     ColumnDraw = RandomFraction();
     RowDraw = RandomFraction();
     ColorDraw = RandomFraction();
-    BlockColumn = IntPart(ColumnDraw * kColumnFactor) + kOffset;
-    BlockRow = IntPart(RowDraw * kRowFactor) + kOffset;
-    BlockColor = IntPart(ColorDraw * kColorFactor) + kOffset;
+    BlockColumn = BlockColumnOf(ColumnDraw);
+    BlockRow = BlockRowOf(RowDraw);
+    BlockColor = BlockColorOf(ColorDraw);
     FlashBlock(BlockColumn, BlockRow, BlockColor, PauseMs);
     // Only after the erase: a key never cuts a block short. The key stays unread.
   } while (!ConsoleKeyWaiting());

@@ -8,91 +8,84 @@
 
 #include "console/posix/waits.h"
 #include "console/posix/write_all.h"
+#include "console/vt/control_sequence.h"
 
 namespace console {
 namespace {
-
-constexpr char kEsc = '\x1b';
-constexpr unsigned char kCsi8 = 0x9B;  // CSI as one byte, from a terminal set to send 8-bit controls
 
 // A reply comes within a round trip: a local terminal's in a few ms, one
 // over a slow link in a few hundred. A terminal that answers nothing at all
 // costs the start this much once.
 constexpr int kReplyWaitMs = 500;
-// Longer than any reply: an unfinished one is keys after all.
-constexpr std::size_t kLongestReply = 32;
 
 // The cent sign: two bytes in UTF-8 and two Latin-1 characters elsewhere,
 // with no byte that an 8-bit terminal takes as a control, and narrow in every
-// width setting (e-acute would not be: it is of ambiguous width).
+// width setting (e-acute would not be: it is of ambiguous width). It takes two
+// cells at most, as two characters of one byte.
 constexpr std::string_view kTwoByteGlyph = "\xc2\xa2";
+constexpr int kTwoByteCells = 2;
 // The shades, the full block and the lines of the screens, all of East Asian
 // ambiguous width; terminals' tables of that width differ (xterm's takes the
 // medium shade as wide and the light one as narrow), so each kind is asked.
 constexpr std::string_view kAmbiguousGlyphs =
     "\xe2\x96\x91\xe2\x96\x92\xe2\x96\x93\xe2\x96\x88\xe2\x95\x90\xe2\x95\x91\xe2\x94\x80\xe2\x94\x82";  // ░▒▓█═║─│
 constexpr int kAmbiguousCount = 8;
-constexpr std::string_view kAsk = "\x1b[6n\x1b[c";  // cursor position, then device attributes
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// The glyphs asked with are never seen: they are written concealed (SGR 8),
+// and blanked again after the position is asked, in the same write, so that
+// a terminal that does not conceal draws no more than the write's end. The
+// position told is the same.
+constexpr std::string_view kConceal = "\x1b[8m";
+constexpr std::string_view kReveal = "\x1b[28m";
 
-// ESC [ or the 8-bit CSI: how many bytes introduce a sequence at text (0: none,
-// -1: not yet known).
-int Introducer(std::string_view text) {
-  if (static_cast<unsigned char>(text[0]) == kCsi8) return 1;
-  if (text[0] != kEsc) return 0;
-  if (text.size() < 2) return -1;
-  return text[1] == '[' ? 2 : 0;
+std::span<const std::uint8_t> BytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 }  // namespace
 
 void ReplyScanner::Feed(std::string_view bytes) {
   held_.append(bytes);
+  const std::span<const std::uint8_t> all = BytesOf(held_);
   std::size_t at = 0;
-  while (at < held_.size()) {
-    const std::string_view rest = std::string_view(held_).substr(at);
-    const int introducer = Introducer(rest);
+  while (at < all.size()) {
+    const std::span<const std::uint8_t> rest = all.subspan(at);
+    const int introducer = CsiIntroducer(rest);
     if (introducer < 0) break;  // a lone ESC so far
     if (introducer == 0) {
-      keys_ += rest[0];
-      ++at;
+      keys_ += held_[at++];
       continue;
     }
-    // Parameter bytes, then the final byte.
-    std::size_t end = static_cast<std::size_t>(introducer);
-    while (end < rest.size() && rest[end] >= 0x30 && rest[end] <= 0x3F) ++end;
-    if (end == rest.size() && end < kLongestReply) break;  // more to come
-    if (end < rest.size() && (rest[end] == kEsc || static_cast<unsigned char>(rest[end]) == kCsi8)) {
-      // Another sequence starts where this one would end (Alt+[ typed just
-      // before a reply): what came before it is keys.
-      keys_.append(rest.substr(0, end));
-      at += end;
+    const Sequence sequence = ScanSequence(rest, static_cast<std::size_t>(introducer), true, kLongestReply);
+    if (sequence.state == Sequence::State::kRanOut) break;  // more to come
+    if (sequence.state == Sequence::State::kBroken) {
+      // Keys up to the byte that broke it, which is read afresh: another
+      // sequence may start there (Alt+[ typed just before a reply).
+      keys_.append(held_, at, sequence.end);
+      at += sequence.end;
       continue;
     }
-    const std::string_view parameters = rest.substr(static_cast<std::size_t>(introducer), end - introducer);
-    const char final = end < rest.size() ? rest[end] : '\0';
-    const std::size_t semicolon = parameters.find(';');
-    const bool report = final == 'R' && semicolon != std::string_view::npos && semicolon > 0 &&
-                        semicolon + 1 < parameters.size() &&
-                        parameters.find_first_not_of("0123456789;") == std::string_view::npos &&
-                        parameters.find(';', semicolon + 1) == std::string_view::npos;
-    const bool attributes = final == 'c' && !parameters.empty() && parameters[0] == '?';
-    if (report) {
-      int column = 0;
-      for (char c : parameters.substr(semicolon + 1))
-        if (IsDigit(c) && column < 10000) column = column * 10 + (c - '0');
-      column_ = column;
-    } else if (attributes) {
-      attributes_ = true;
-      if (owed_ > 0) --owed_;
-    } else {
-      // A key's sequence (an arrow, say): the console reads it as one.
-      keys_.append(rest.substr(0, final == '\0' ? end : end + 1));
-    }
-    at += final == '\0' ? end : end + 1;
+    const std::size_t length = sequence.end + 1;
+    const auto parameters = rest.subspan(static_cast<std::size_t>(introducer), sequence.end - introducer);
+    // A key's sequence (an arrow, say): the console reads it as one.
+    if (!Take(parameters, rest[sequence.end])) keys_.append(held_, at, length);
+    at += length;
   }
   held_.erase(0, at);
+}
+
+bool ReplyScanner::Take(std::span<const std::uint8_t> parameters, std::uint8_t final) {
+  if (const std::optional<int> column = CursorReportColumn(parameters, final)) {
+    column_ = *column;
+  } else if (IsPrimaryAttributes(parameters, final)) {
+    attributes_ = true;
+    if (owed_ > 0) --owed_;
+  } else if (const std::optional<TerminalIdentity> identity = SecondaryAttributes(parameters, final)) {
+    identity_ = identity;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void ReplyScanner::Finish() {
@@ -102,13 +95,17 @@ void ReplyScanner::Finish() {
 
 namespace {
 
-// Writes glyphs at column 1 (after what comes before), asks, and reads until
-// every device attributes reply owed has come (this question's, and one an
-// earlier question's wait gave up on) or the wait runs out: the column the
-// glyphs moved the cursor to, 0 if none was told.
-int Ask(int tty, std::string_view before, std::string_view glyphs, ReplyScanner& scanner, bool* written) {
+// Writes glyphs at column 1 (after what comes before), asks where the cursor
+// went, blanks the cells they may take, asks what else there is to ask, and
+// reads until every device attributes reply owed has come (this question's,
+// and one an earlier question's wait gave up on) or the wait runs out: the
+// column the glyphs moved the cursor to, 0 if none was told.
+int Ask(int tty, std::string_view before, std::string_view glyphs, int cells, std::string_view also,
+        ReplyScanner& scanner, bool* written) {
   std::string question(before);
-  question.append("\r").append(glyphs).append(kAsk);
+  question.append("\r").append(kConceal).append(glyphs).append(kAskCursorPosition);
+  question.append("\r").append(static_cast<std::size_t>(cells), ' ').append(kReveal);
+  question.append(also).append(kAskAttributes);
   if (!WriteAll(tty, question)) {
     *written = false;
     return 0;
@@ -137,28 +134,37 @@ ProbeResult ProbeTerminal(int tty, int columns, bool* written) {
   ProbeResult result;
   // Each question fits on its row unwrapped (a wrap on the last row would
   // scroll): in a window too narrow for one, it is not asked.
-  if (columns > 0 && columns < 3) return result;
+  if (columns > 0 && columns <= kTwoByteCells) return result;
   ReplyScanner& scanner = result.scanner;
-  // The cursor is saved first, to go back to.
+  // The cursor is saved first, to go back to. Which terminal it is is asked
+  // once, before the attributes that end the question: st answers nothing to it.
   constexpr std::string_view kSaveCursor =
       "\x1b"
       "7";
-  const int afterTwoBytes = Ask(tty, kSaveCursor, kTwoByteGlyph, scanner, written);
+  const int afterTwoBytes =
+      Ask(tty, kSaveCursor, kTwoByteGlyph, kTwoByteCells, kAskSecondaryAttributes, scanner, written);
   const bool roomForShades = columns == 0 || columns > 2 * kAmbiguousCount;
-  // The cells written: two for each glyph (if it was drawn wide), or as far
-  // as the terminal said the cursor went.
-  int cells = afterTwoBytes > 3 ? afterTwoBytes - 1 : 2;
+  // The cells blanked: those the glyphs may take, as the questions blanked
+  // them, or as far as the terminal said the cursor went.
+  int blanked = kTwoByteCells;
+  int cells = afterTwoBytes - 1;
   if (afterTwoBytes != 0 && afterTwoBytes != 2) {
     result.draws = TerminalDraws::kNotUtf8;
   } else if (afterTwoBytes == 2 && roomForShades) {
-    const int afterShades = Ask(tty, "", kAmbiguousGlyphs, scanner, written);
-    cells = afterShades > 1 + 2 * kAmbiguousCount ? afterShades - 1 : 2 * kAmbiguousCount;
+    blanked = 2 * kAmbiguousCount;
+    const int afterShades = Ask(tty, "", kAmbiguousGlyphs, blanked, "", scanner, written);
+    cells = afterShades - 1;
     if (afterShades > 1 + kAmbiguousCount) result.draws = TerminalDraws::kAmbiguousWide;
   }
   if (columns > 0 && cells > columns - 1) cells = columns - 1;
-  // They go blank again, and the cursor goes back.
-  const std::string blanks = "\r" + std::string(static_cast<std::size_t>(cells), ' ') + "\x1b" + "8";
-  if (*written && !WriteAll(tty, blanks)) *written = false;
+  // The cursor goes back.
+  std::string end;
+  if (cells > blanked) end.append("\r").append(static_cast<std::size_t>(cells), ' ');
+  end.append(
+      "\x1b"
+      "8");
+  if (*written && !WriteAll(tty, end)) *written = false;
+  if (scanner.Identity()) result.blinks = !KnownNotToBlink(*scanner.Identity());
   // With every reply in, what is held is keys; otherwise it may be the start
   // of a reply still on its way.
   if (scanner.Owed() == 0) scanner.Finish();
@@ -172,14 +178,15 @@ namespace {
 // for a byte between two looks at that time.
 constexpr Nanos kLateReplies = 10'000'000'000;
 constexpr int kLatePumpMs = 100;
-// As the key reader's gap: the rest of a key's sequence comes within it.
-constexpr int kLateKeyGapMs = 40;
+// The rest of a key's sequence comes within this.
+constexpr int kLateKeyGapMs = static_cast<int>(kSequenceGap / 1'000'000);
 
 }  // namespace
 
 TerminalDraws StartProbe::Ask(int columns, bool* written) {
   ProbeResult probe = ProbeTerminal(tty_, columns, written);
   keys_ = std::move(probe.keys);
+  blinks_ = probe.blinks;
   if (probe.scanner.Owed() > 0) {
     late_ = std::move(probe.scanner);
     lateUntil_ = MonotonicNow() + kLateReplies;

@@ -1,18 +1,22 @@
 // Asking the terminal itself, at the start, how it draws: whether it takes
-// UTF-8 (a two-byte character must move the cursor one column) and whether it
+// UTF-8 (a two-byte character must move the cursor one column), whether it
 // draws East Asian ambiguous-width characters (the shades, blocks and lines
-// the screens are made of) two columns wide. The locale tells neither
-// reliably. Each question is a glyph written at column 1 and a cursor position
-// report, followed by a device attributes request that every terminal answers:
-// its reply says that no report is coming.
+// the screens are made of) two columns wide, and which terminal it is (some
+// do not blink). The locale tells none of it reliably. Each question is a
+// glyph written at column 1 and a cursor position report, followed by a
+// device attributes request that every terminal answers: its reply says that
+// no report is coming.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "console/platform.h"
+#include "console/vt/replies.h"
 
 namespace console {
 
@@ -26,6 +30,8 @@ class ReplyScanner {
 
   int ReportedColumn() const { return column_; }  // of the last position report; 0: none
   bool AttributesCame() const { return attributes_; }
+  // The terminal said which it is (the secondary device attributes).
+  const std::optional<TerminalIdentity>& Identity() const { return identity_; }
   const std::string& Keys() const { return keys_; }
   std::string TakeKeys() { return std::move(keys_); }
   void ForgetReplies() { column_ = 0, attributes_ = false; }
@@ -38,10 +44,14 @@ class ReplyScanner {
   bool Holding() const { return !held_.empty(); }
 
  private:
+  // A reply taken (true), or a key's sequence.
+  bool Take(std::span<const std::uint8_t> parameters, std::uint8_t final);
+
   std::string held_;  // the start of what may be a reply
   std::string keys_;
   int column_ = 0;
   bool attributes_ = false;
+  std::optional<TerminalIdentity> identity_;
   int owed_ = 0;
 };
 
@@ -53,6 +63,9 @@ enum class TerminalDraws {
 
 struct ProbeResult {
   TerminalDraws draws = TerminalDraws::kUtf8;
+  // It shows SGR 5 blink, as far as is known: only a terminal known not to
+  // does not.
+  bool blinks = true;
   std::string keys;  // the bytes read that were not replies
   // Where replies are still owed (a slow link, or a terminal that answers
   // nothing), what comes next must go through this scanner first.
@@ -78,6 +91,8 @@ class StartProbe {
 
   // Asks, as ProbeTerminal does, and keeps what it read.
   TerminalDraws Ask(int columns, bool* written);
+  // After Ask: as ProbeResult's blinks.
+  bool Blinks() const { return blinks_; }
 
   // Keys read here are waiting, or the terminal hung up while it was read here.
   bool HasKeys() const { return !keys_.empty() || gone_; }
@@ -103,6 +118,7 @@ class StartProbe {
   std::string keys_;
   std::optional<ReplyScanner> late_;
   Nanos lateUntil_ = 0;
+  bool blinks_ = true;
   bool gone_ = false;  // the terminal hung up while its input was scanned
 };
 

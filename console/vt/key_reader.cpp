@@ -1,25 +1,24 @@
-// Terminal bytes to PC keys. The grammar of the byte sequences is in the code
+// Terminal bytes to PC keys. The grammar of the byte sequences is
+// control_sequence's, and which introducer leads to which is in the code
 // below; what the sequences mean (final bytes, numbers, modifiers) is in the
 // tables, so a terminal's odd key is one more row, not one more branch. The
 // PC's codes for the keys they name are in pc_keys.
 #include "console/vt/key_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <iterator>
 #include <optional>
 
 #include "console/cp437.h"
 #include "console/pc_keys.h"
+#include "console/vt/control_sequence.h"
 
 namespace console {
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 using Status = DecodedKey::Status;
-
-constexpr std::uint8_t kEsc = 27;
 
 constexpr DecodedKey Character(std::size_t consumed, std::uint8_t code) {
   return {Status::Key, static_cast<int>(consumed), code, 0};
@@ -148,31 +147,10 @@ const Row* Find(const Row (&table)[size], const Value& value, Field Row::*field)
 // run of digits cannot wrap round to a known number.
 constexpr int kNumberCap = 1000;
 
-struct Parameters {
-  std::array<int, 2> values{};  // an empty parameter is 0
-  int count = 0;
-};
-
 // Up to two numbers separated by ';'. Anything else (private markers, ':'
 // sub-parameters, intermediate bytes, a third number) is nothing a key we know
 // sends.
-std::optional<Parameters> ParseParameters(Bytes bytes) {
-  Parameters parameters;
-  if (bytes.empty()) return parameters;
-  parameters.count = 1;
-  for (const std::uint8_t byte : bytes) {
-    if (byte == ';') {
-      if (parameters.count == static_cast<int>(parameters.values.size())) return std::nullopt;
-      ++parameters.count;
-    } else if (byte >= '0' && byte <= '9') {
-      int& value = parameters.values[static_cast<std::size_t>(parameters.count - 1)];
-      value = std::min(value * 10 + (byte - '0'), kNumberCap);
-    } else {
-      return std::nullopt;
-    }
-  }
-  return parameters;
-}
+using Parameters = Numbers<2>;
 
 // xterm's modifier parameter, 1 + the bits; empty or 1 is none.
 std::optional<Modifiers> ModifiersOf(int parameter) {
@@ -237,49 +215,18 @@ std::optional<std::uint8_t> Ss3ScanCode(const Parameters& parameters, std::uint8
 
 // ----------------------------------------------------------------- grammar
 
-constexpr bool IsParameterByte(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
-constexpr bool IsIntermediateByte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
-constexpr bool IsFinalByte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
-
-struct Sequence {
-  enum class State { kRanOut, kBroken, kComplete };
-  State state;
-  std::size_t finalAt = 0;  // the parameter bytes run from 2 to here
-};
-
-// ESC and an introducer, parameter bytes, (CSI only) intermediate bytes, then
-// one final byte, the whole no longer than kLongestKeySequence.
-Sequence ScanSequence(Bytes bytes, bool intermediatesAllowed) {
-  bool inIntermediates = false;
-  for (std::size_t at = 2;; ++at) {
-    if (at >= static_cast<std::size_t>(kLongestKeySequence)) return {Sequence::State::kBroken};
-    if (at >= bytes.size()) return {Sequence::State::kRanOut};
-    const std::uint8_t byte = bytes[at];
-    if (!inIntermediates && IsParameterByte(byte)) continue;
-    // rxvt ends its shifted keys with '$', an intermediate byte to the grammar;
-    // no terminal sends a key as a sequence with '$' in the middle.
-    if (intermediatesAllowed && !inIntermediates && byte == '$') return {Sequence::State::kComplete, at};
-    if (intermediatesAllowed && IsIntermediateByte(byte)) {
-      inIntermediates = true;
-      continue;
-    }
-    if (IsFinalByte(byte)) return {Sequence::State::kComplete, at};
-    return {Sequence::State::kBroken};
-  }
-}
-
 using Meaning = std::optional<std::uint8_t> (*)(const Parameters&, std::uint8_t);
 
 DecodedKey DecodeSequence(Bytes bytes, bool complete, bool intermediatesAllowed, Meaning meaning) {
-  const Sequence sequence = ScanSequence(bytes, intermediatesAllowed);
+  const Sequence sequence = ScanSequence(bytes, 2, intermediatesAllowed, kLongestKeySequence);
   switch (sequence.state) {
     case Sequence::State::kRanOut: return SequenceRanOut(complete);
     case Sequence::State::kBroken: return LoneEsc();
     case Sequence::State::kComplete: break;
   }
-  const auto parameters = ParseParameters(bytes.subspan(2, sequence.finalAt - 2));
-  const auto scan = parameters ? meaning(*parameters, bytes[sequence.finalAt]) : std::nullopt;
-  return scan ? ScanCode(sequence.finalAt + 1, *scan) : LoneEsc();
+  const auto parameters = ParseNumbers<2>(bytes.subspan(2, sequence.end - 2), kNumberCap);
+  const auto scan = parameters ? meaning(*parameters, bytes[sequence.end]) : std::nullopt;
+  return scan ? ScanCode(sequence.end + 1, *scan) : LoneEsc();
 }
 
 DecodedKey DecodeLinuxFunctionKey(Bytes bytes, bool complete) {

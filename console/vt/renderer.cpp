@@ -52,13 +52,20 @@ struct Seq {
 
 const Seq& Shorter(const Seq& a, const Seq& b) { return b.size < a.size ? b : a; }
 
+// One more SGR parameter, after a ';' unless it is the first.
+void AddParameter(Seq& s, std::string_view parameter) {
+  if (s.bytes[s.size - 1] != '[') s.Add(';');
+  s.Add(parameter);
+}
+
 // A PC colour as an SGR parameter: 30-37 or 90-97 for the foreground (the
 // bright ones), 40-47 for the background (which the PC keeps to 0..7).
 void AddColor(Seq& s, int pcColor, bool foreground) {
-  if (s.bytes[s.size - 1] != '[') s.Add(';');
-  s.Add(!foreground ? '4' : pcColor >= 8 ? '9' : '3');
-  s.Add(kTerminalColor[pcColor & 7]);
+  const char parameter[] = {!foreground ? '4' : pcColor >= 8 ? '9' : '3', kTerminalColor[pcColor & 7]};
+  AddParameter(s, {parameter, 2});
 }
+
+bool Bright(Attribute attr) { return Foreground(attr) >= 8; }
 
 Seq Absolute(int column, int row) {
   Seq s;
@@ -212,10 +219,12 @@ void Renderer::SetPen(Attribute want, bool blank, std::string& out) {
     s.Add('0');
     AddColor(s, Foreground(want), true);
     AddColor(s, Background(want), false);
-    if (Blinking(want)) s.Add(";5");
+    if (Blinking(want)) AddParameter(s, "5");
     pen_ = want;
   } else {
-    if (!blank && Blinking(want) != Blinking(pen_)) s.Add(Blinking(want) ? "5" : "25");  // first: no ';' before it
+    if (!blank && Blinking(want) != Blinking(pen_)) AddParameter(s, Blinking(want) ? "5" : "25");
+    // The pen is bold there exactly while its foreground is bright.
+    if (!blank && traits_.brightIsBold && Bright(pen_) && !Bright(want)) AddParameter(s, "22");
     if (!blank && Foreground(want) != Foreground(pen_)) AddColor(s, Foreground(want), true);
     if (Background(want) != Background(pen_)) AddColor(s, Background(want), false);
     pen_ = blank ? MakeAttribute(Foreground(pen_), Background(want), Blinking(pen_)) : want;

@@ -14,7 +14,8 @@
 //   ESC [ J, K, n X      at the end: erase below, to the row's end, n cells
 //   spaces, ESC [ @      without back colour erase: the erased screen painted
 //                        with blanks, its last cell by inserting one before it
-//   ESC [ 0 ; 3x ; 4x m  colours from a reset; then 3x / 9x foreground, 4x background, 5 / 25 blink
+//   ESC [ 0 ; 3x ; 4x m  colours from a reset; then 3x / 9x foreground, 4x background, 5 / 25 blink,
+//                        22 where 9x is bold (the Linux console)
 //   BEL                  the bell, once for every code 7
 //   glyphs               code page 437 as UTF-8
 #pragma once
@@ -40,6 +41,10 @@ struct TerminalTraits {
   // An erase fills the cells with the current background (terminfo's bce).
   // Where it does not (GNU screen), a clear paints every cell with a blank.
   bool backColorErase = true;
+  // SGR 90-97 are bold and 30-37 to the terminal, and the bold stays through
+  // a later 30-37 (the Linux console): a dark foreground after a bright one
+  // ends the bold first (SGR 22), or it shows bright.
+  bool brightIsBold = false;
 };
 
 class Renderer {

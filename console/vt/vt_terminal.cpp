@@ -3,14 +3,6 @@
 #include <span>
 
 namespace console {
-namespace {
-
-// After a lone Esc (or part of a key) this long without another byte, the
-// bytes there are make the key: long enough for a sequence split over a slow
-// line, short enough not to be felt.
-constexpr Nanos kKeyGap = 40'000'000;
-
-}  // namespace
 
 void VtTerminal::Start() {
   renderer_ = Renderer(traits_);
@@ -44,7 +36,7 @@ PcKey VtTerminal::ReadKey() {
     DecodedKey key = DecodeKey(bytes, keyCount_ == kLongestKeySequence);
     if (key.status == DecodedKey::Status::NeedMore && keyCount_ > 0 && !ByteWaiting()) {
       // The rest of a sequence, if it is one, comes at once or not at all.
-      const Wake wake = WaitForByte(Now() + kKeyGap);
+      const Wake wake = WaitForByte(Now() + kSequenceGap);
       if (wake == Wake::Repaint) repaintPending_ = true;
       if (wake != Wake::Input) key = DecodeKey(bytes, true);
     }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/platform.h"
+#include "console/vt/control_sequence.h"
 #include "console/vt/key_reader.h"
 #include "console/vt/renderer.h"
 
@@ -38,6 +39,7 @@ class VtTerminal : public Platform {
 
  protected:
   ~VtTerminal() = default;
+  const TerminalTraits& Traits() const { return traits_; }
   void SetTraits(TerminalTraits traits);
 
   // Puts every byte on the terminal, waiting until it has taken them; false

@@ -15,21 +15,22 @@
      event.key === 'Cancel');
 
   // What one run of the game sees of the page: its key events, its interrupt
-  // key, its screen and its end (see console/web/page_screen.cpp).
+  // key, its screen and its end (see console/web/platform.cpp).
   function makeHost() {
     const keys = [];
     let interrupted = false, wake = null;
-    const wakeWith = (result) => { if (wake) { const w = wake; wake = null; w(result); } };
+    const wakeUp = () => { if (wake) { const w = wake; wake = null; w(); } };
     return {
       over: false,
       key(event) {
         if (this.over) return;
         keys.push(event);
-        wakeWith(1);
+        wakeUp();
       },
-      interrupt() { if (this.over) return; interrupted = true; wakeWith(2); },
-      present(...shown) {
-        const { bells } = screen.present(...shown);
+      interrupt() { if (this.over) return; interrupted = true; wakeUp(); },
+      characters: (table) => screen.characters(table),
+      present(cells, from, column, row, bells) {
+        screen.present(cells, from, column, row);
         for (let i = 0; i < bells; i++) beep();
       },
       keyCount: () => keys.length,
@@ -38,15 +39,15 @@
       discardKeys: () => { keys.length = 0; },
       interrupted: () => interrupted,
       waitForKey(ms) {
-        if (interrupted) return Promise.resolve(2);
-        if (keys.length) return Promise.resolve(1);
+        if (interrupted || keys.length) return Promise.resolve();
         return new Promise((resolve) => {
-          const timer = ms >= 0 ? setTimeout(() => wakeWith(0), ms) : null;
-          wake = (result) => { clearTimeout(timer); resolve(result); };
+          const timer = ms >= 0 ? setTimeout(wakeUp, ms) : null;
+          wake = () => { clearTimeout(timer); resolve(); };
         });
       },
       exit(status) {
         this.over = true;
+        document.body.classList.remove('taking');
         document.getElementById('how').textContent =
           status === 0 ? 'The game is over (exit status 0).'
           : status === 255 ? 'The game was interrupted (exit status 255).'
@@ -110,19 +111,13 @@
 
   function play() {
     statusLine.hidden = true;
+    document.body.classList.add('taking');  // the on-screen interrupt key, where there is one
     document.activeElement?.blur();
     window.exitStatus = null;
     screen.reset();  // a fresh screen, as the game takes it at its start
     run = makeHost();
     createQuorvantelis({ host: run, print: () => {}, printErr: (text) => console.error(text) });
   }
-
-  // The program's end unwinds its stack by an exception; from a wait taken
-  // up again (a key, the interrupt key) that exception ends a promise, which
-  // is no fault of the page's.
-  window.addEventListener('unhandledrejection', (event) => {
-    if (event.reason && event.reason.name === 'ExitStatus') event.preventDefault();
-  });
 
   document.getElementById('again').addEventListener('click', play);
   play();

@@ -1,4 +1,4 @@
-# Makes PAGE from SOURCE_DIR/shell.html: the page's scripts (screen.js,
+# Makes PAGE from SOURCE_DIR/shell.html: the page's scripts (font.js, screen.js,
 # host.js) and the program emcc linked (PROGRAM, its wasm inside) in place
 # of the shell's markers.
 cmake_policy(SET CMP0054 NEW)
@@ -9,7 +9,7 @@ foreach(var PROGRAM PAGE SOURCE_DIR)
 endforeach()
 
 file(READ "${SOURCE_DIR}/shell.html" page)
-foreach(part SCREEN PROGRAM HOST)
+foreach(part FONT SCREEN PROGRAM HOST)
   if(part STREQUAL "PROGRAM")
     set(file "${PROGRAM}")
   else()

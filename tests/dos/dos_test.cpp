@@ -5,16 +5,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "console/cp437.h"
 #include "tests/dos/dosbox_run.h"
 #include "tests/dos/qemu_run.h"
-#include "tests/support/golden_picture.h"
+#include "tests/support/pc_golden.h"
 
 namespace {
 
@@ -25,33 +25,6 @@ constexpr const char* kEnter = "1C0D";
 constexpr const char* kSpace = "3920";
 constexpr const char* kF1 = "3B00";
 constexpr const char* kCtrlC = "2E03";
-
-// ---------------------------------------------------------------- golden pictures
-
-// The cells that differ from the picture, on the given background; cells
-// that skip(column, row) names are not looked at.
-template <typename Skip>
-std::string Differences(const dos::Screen& screen, const golden::Picture& g, int background, Skip skip) {
-  std::string found;
-  int count = 0;
-  for (int r = 1; r <= 25; ++r) {
-    for (int c = 1; c <= 80; ++c) {
-      if (skip(c, r)) continue;
-      const std::uint8_t attr = screen.Attribute(c, r);
-      const std::string glyph(console::GlyphUtf8(screen.Code(c, r)));
-      bool same = glyph == g.glyph[r - 1][c - 1] && ((attr >> 4) & 7) == background;
-      if (!g.Empty(c, r)) same = same && (attr & 0x0F) == g.Foreground(c, r) && ((attr & 0x80) != 0) == g.Blinks(c, r);
-      if (!same && ++count <= 10) {
-        found += " (" + std::to_string(c) + "," + std::to_string(r) + "):'" + glyph + "'/" + std::to_string(attr);
-      }
-    }
-  }
-  return count == 0 ? "" : std::to_string(count) + " cells differ:" + found;
-}
-
-std::string Differences(const dos::Screen& screen, const std::string& name, int background = 0) {
-  return Differences(screen, golden::Load(name), background, [](int, int) { return false; });
-}
 
 // ---------------------------------------------------------------- the PC's timer
 
@@ -152,7 +125,7 @@ TEST_P(TitleScreen, IsTheGoldenPictureOnTheBackgroundFoundAtTheStart) {
   RunScript(std::string(GetParam().paint) + "take 1 dump TITLE.BIN\ntake 1 key " + kEnter + "\ntest 2 key " + kSpace +
             "\n" + kSkipPauses);
   const dos::Screen title = Dumped("TITLE.BIN");
-  EXPECT_EQ(Differences(title, "title", GetParam().background), "");
+  EXPECT_EQ(pc::Differences(title.words, "title", GetParam().background), "");
   EXPECT_TRUE(title.blinkMode);
   EXPECT_EQ(title.rows, 25);
   EXPECT_EQ(title.column, 53);
@@ -201,7 +174,7 @@ TEST_F(DosProgram, BlockDuringItsPause) {
     for (int c = left; c < left + 5; ++c) EXPECT_EQ(block.Attribute(c, r), color) << c << "," << r;
   EXPECT_LE(left + 4, 79);
   EXPECT_LE(top + 2, 24);
-  EXPECT_EQ(Differences(block, golden::Load("stop_prompt"), 0, inBlock), "");
+  EXPECT_EQ(pc::Differences(block.words, pc::LoadGolden("stop_prompt"), 0, inBlock), "");
   EXPECT_EQ(run_.status, 0) << run_.log;
 }
 
@@ -224,7 +197,7 @@ TEST_P(KeyEndsTheRun, AfterTheCurrentBlock) {
   EXPECT_EQ(run_.status, 0) << run_.log;
   EXPECT_EQ(run_.Pauses().size(), c.blocks);
   const dos::Screen end = Dumped("END.BIN");
-  EXPECT_EQ(Differences(end, "goodbye"), "");
+  EXPECT_EQ(pc::Differences(end.words, "goodbye"), "");
   EXPECT_EQ(end.column, 1);
   EXPECT_EQ(end.row, 4);
   EXPECT_EQ(end.rows, 25);
@@ -475,7 +448,7 @@ TEST_P(DosWritesOn, InTheColoursFoundAtTheStart) {
   EXPECT_EQ(later.column, 1);
   EXPECT_EQ(later.row, c.row + 1);
   if (c.status == 0) {
-    EXPECT_EQ(Differences(end, "goodbye", c.attribute >> 4), "");
+    EXPECT_EQ(pc::Differences(end.words, "goodbye", c.attribute >> 4), "");
   }
 }
 
@@ -635,7 +608,7 @@ TEST(DosRealClock, TwoMinutesAsPlayed) {
   }
   const auto end = run.Dump("END.BIN");
   ASSERT_TRUE(end.has_value()) << run.log;
-  EXPECT_EQ(Differences(*end, "goodbye"), "");
+  EXPECT_EQ(pc::Differences(end->words, "goodbye"), "");
   EXPECT_EQ(end->waitingKey, 0x3920);
   RecordProperty("least_over_ms", std::to_string(shortest));
   RecordProperty("most_over_ms", std::to_string(longest));

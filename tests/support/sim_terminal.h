@@ -64,6 +64,8 @@ class SimTerminal final : public console::VtTerminal {
 
   // The terminal cannot blink: the console blinks its glyphs for it.
   void EmulateBlink(bool emulate) { SetTraits({.emulateBlink = emulate}); }
+  // What the renderer knows of the terminal it talks to, before the console starts.
+  using console::VtTerminal::SetTraits;
   // The time of day the console reads for its seed.
   void SetTimeOfDay(std::uint64_t time) { timeOfDay_ = time; }
   // The attribute under the cursor at the start, for a screen that can tell.

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "console/screen_model.h"
 #include "console/vt/renderer.h"
@@ -29,9 +30,53 @@ struct Model : ScreenModel {
   console::ScreenEvents events;
 };
 
+// What the Linux console makes of SGR: 90-97 are bold and 30-37, and the bold
+// stays through a later 30-37 until 0 or 22; a bold foreground shows bright.
+// Each SGR is rewritten as a reset and the colours that console would show,
+// so that the emulator shows them too.
+struct LinuxConsolePen {
+  int fg = 7, bg = 0;
+  bool bold = false, blink = false;
+
+  void Take(int parameter) {
+    if (parameter == 0) *this = {};
+    if (parameter == 1 || (parameter >= 90 && parameter <= 97)) bold = true;
+    if (parameter == 22) bold = false;
+    if (parameter == 5 || parameter == 25) blink = parameter == 5;
+    if (parameter >= 30 && parameter <= 37) fg = parameter - 30;
+    if (parameter >= 90 && parameter <= 97) fg = parameter - 90;
+    if (parameter >= 40 && parameter <= 47) bg = parameter - 40;
+  }
+
+  std::string Shown(std::string_view bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const std::size_t end =
+          bytes.compare(i, 2, "\x1b[") == 0 ? bytes.find_first_not_of("0123456789;", i + 2) : std::string_view::npos;
+      if (end == std::string_view::npos || bytes[end] != 'm') {
+        out += bytes[i];
+        continue;
+      }
+      int parameter = 0;
+      for (std::size_t k = i + 2; k <= end; ++k) {
+        if (bytes[k] == ';' || k == end) {
+          Take(parameter);
+          parameter = 0;
+        } else {
+          parameter = parameter * 10 + (bytes[k] - '0');
+        }
+      }
+      out += "\x1b[0;" + std::to_string((bold ? 90 : 30) + fg) + ";" + std::to_string(40 + bg) + (blink ? ";5m" : "m");
+      i = end;
+    }
+    return out;
+  }
+};
+
 struct Rig {
-  explicit Rig(int rows = console::kRows, int columns = console::kColumns, console::TerminalTraits traits = {})
-      : screen(rows, columns), renderer(traits) {
+  explicit Rig(int rows = console::kRows, int columns = console::kColumns, console::TerminalTraits traits = {},
+               bool linuxConsole = false)
+      : screen(rows, columns), renderer(traits), linuxConsole(linuxConsole) {
     renderer.SetSize(columns, rows);
     renderer.Reset(model);
   }
@@ -40,12 +85,14 @@ struct Rig {
     std::string out;
     renderer.Render(model, model.events, out);
     model.events = {};
-    screen.Feed(out);
+    screen.Feed(linuxConsole ? linuxPen.Shown(out) : out);
     return out;
   }
   VtScreen screen;
   Model model;
   Renderer renderer;
+  bool linuxConsole;  // the emulator shows the colours as the Linux console would
+  LinuxConsolePen linuxPen;
 };
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -57,8 +104,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 // A long random run of everything the console can be asked to do, on
 // terminals of the program's size and larger.
-void RandomRun(int rows, int columns, console::TerminalTraits traits, unsigned seed) {
-  Rig rig(rows, columns, traits);
+void RandomRun(int rows, int columns, console::TerminalTraits traits, unsigned seed, bool linuxConsole = false) {
+  Rig rig(rows, columns, traits, linuxConsole);
   std::mt19937 random(seed);
   auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
   rig.model.Clear();
@@ -92,6 +139,29 @@ TEST(Renderer, EmulatorAgreesWithModelThroughARandomRun) {
   // Without back colour erase every clear paints the whole terminal.
   RandomRun(console::kRows, console::kColumns, {.backColorErase = false}, 6);
   RandomRun(40, 132, {.carriageReturn = false, .backColorErase = false}, 7);
+  // On the Linux console, whose bright foregrounds are bold.
+  RandomRun(console::kRows, console::kColumns, {.brightIsBold = true}, 8, true);
+}
+
+TEST(Renderer, OnTheLinuxConsoleADarkColourAfterABrightOneEndsTheBold) {
+  // A red pillar after a yellow frame; the dark one carries SGR 22 there alone.
+  struct Case {
+    bool brightIsBold;
+    const char* red;
+  };
+  for (const Case& c : {Case{true, "\x1b[22;31m"}, Case{false, "\x1b[31m"}}) {
+    Rig rig(console::kRows, console::kColumns, {.brightIsBold = c.brightIsBold}, true);
+    rig.model.Clear();
+    rig.Show();
+    rig.model.SetColor(14);
+    rig.model.Put(177);
+    rig.Show();
+    rig.model.SetColor(4);
+    rig.model.Put(219);
+    const std::string out = rig.Show();
+    EXPECT_EQ(out, std::string(c.red) + "\xe2\x96\x88");
+    EXPECT_EQ(rig.screen.At(2, 1).fg, c.brightIsBold ? 4 : 12) << "shown by the Linux console's rule";
+  }
 }
 
 TEST(Renderer, TheStartSendsNothing) {

@@ -26,11 +26,12 @@ function launch() {
 
 // A fresh page with the game started in it: the title is being drawn.
 // initScript runs in the page before anything of its own; url is the file's
-// by default; device is one of Playwright's (a phone: touch, no keyboard).
+// by default; device is one of Playwright's (a phone: touch, no keyboard);
+// deviceScaleFactor the device pixels a CSS pixel has.
 async function openGame(browser, { viewport = { width: 1280, height: 720 }, initScript = null, url = pageUrl,
-  device = null } = {}) {
+  device = null, deviceScaleFactor = 1 } = {}) {
   const page = device ? await (await browser.newContext({ ...devices[device] })).newPage()
-    : await browser.newPage({ viewport });
+    : await browser.newPage({ viewport, deviceScaleFactor });
   if (initScript) await page.addInitScript(initScript);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -115,15 +116,20 @@ async function waitForExit(page, timeoutMs = 10000) {
 
 // From now on, every statement the game shows (each time the screen is
 // brought to the program's cells), with the page's clock at the call:
-// {t, block} (block: it drew a full block).
+// {t, block} (block: it made a cell a full block that was none).
 async function logWrites(page) {
   await page.evaluate(() => {
     const present = window.pcScreen.present;
+    const codes = window.pcScreen.cells().flat().map((c) => c.code);
     window.writes = [];
-    window.pcScreen.present = (...args) => {
-      const shown = present(...args);
-      window.writes.push({ t: performance.now(), block: shown.blocks > 0 });
-      return shown;
+    window.pcScreen.present = (cells, from, ...rest) => {
+      let block = false;
+      for (let i = 0; i < cells.length / 2; i++) {
+        block ||= cells[2 * i] === 219 && codes[from + i] !== 219;
+        codes[from + i] = cells[2 * i];
+      }
+      window.writes.push({ t: performance.now(), block });
+      return present(cells, from, ...rest);
     };
   });
 }

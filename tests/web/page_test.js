@@ -131,8 +131,11 @@ function titlePixelProblems({ cellWidth: w, cellHeight: h, rgb }, screen) {
     return seen;
   };
   const isLine = (code) => code >= 179 && code <= 218;
-  // Shades: the share of dots in the glyph's colour, as the PC's patterns have them.
-  const kShadeShare = { 176: 1 / 4, 177: 1 / 2, 178: 3 / 4 };
+  // Shades: the PC's font draws each as two rows of dots, over and over (a
+  // row a byte, bit 7 the left dot); the page lays them from the screen's
+  // corner, a dot as many device pixels as a font pixel.
+  const kShadeRows = { 176: [0x11, 0x44], 177: [0x55, 0xaa], 178: [0xdd, 0x77] };
+  const dot = w / 9;
   for (let r = 0; r < 25; r++) {
     for (let c = 0; c < 80; c++) {
       const at = `(${c + 1}, ${r + 1})`;
@@ -150,9 +153,16 @@ function titlePixelProblems({ cellWidth: w, cellHeight: h, rgb }, screen) {
       const only = [...counts.keys()].filter((p) => p !== fg && p !== bg);
       if (cell.code === 219) {
         if (counts.size !== 1 || !counts.has(fg)) problems.push(`${at}: a full block, but ${[...counts.keys()]}`);
-      } else if (kShadeShare[cell.code]) {
-        const share = (counts.get(fg) || 0) / seen.length;
-        if (only.length || Math.abs(share - kShadeShare[cell.code]) > 0.05) problems.push(`${at}: a shade of ${share}, colours ${[...counts.keys()]}`);
+      } else if (kShadeRows[cell.code]) {
+        const wrong = [];
+        for (let y = r * h; y < (r + 1) * h && !wrong.length; y++) {
+          for (let x = c * w; x < (c + 1) * w && !wrong.length; x++) {
+            const X = Math.floor(x / dot), Y = Math.floor(y / dot);
+            const lit = (kShadeRows[cell.code][Y % 2] >> (7 - (X % 8))) & 1;
+            if (rgb(x, y) !== (lit ? fg : bg)) wrong.push(`(${x}, ${y}) ${rgb(x, y)}`);
+          }
+        }
+        if (wrong.length) problems.push(`${at}: shade ${cell.code} not the PC's dots: ${wrong[0]}`);
       } else if (isLine(cell.code)) {
         if (only.length || !counts.has(fg)) problems.push(`${at}: a line glyph, colours ${[...counts.keys()]}`);
         // Its strokes go on into the next line glyph across each edge, pixel for pixel.
@@ -167,9 +177,15 @@ function titlePixelProblems({ cellWidth: w, cellHeight: h, rgb }, screen) {
           }
         }
       } else {
-        // Text in the page's font: its pixels mostly the glyph's colour or black.
-        const inked = [...counts].filter(([p]) => p !== bg).sort((x, y) => y[1] - x[1]);
-        if (!inked.length || inked[0][0] !== fg) problems.push(`${at}: '${cell.ch}' drawn mostly in ${inked[0]?.[0]}, not ${fg}`);
+        // Text in the PC's bitmap font: its pixels the glyph's colour or the
+        // background, nothing between (no smoothed edges), and its ninth
+        // column blank.
+        if (only.length || !counts.has(fg)) problems.push(`${at}: '${cell.ch}' drawn in ${[...counts.keys()]}, not ${fg} on ${bg}`);
+        for (let y = r * h; y < (r + 1) * h; y++) {
+          for (let x = c * w + (w * 8) / 9; x < (c + 1) * w; x++) {
+            if (rgb(x, y) !== bg) { problems.push(`${at}: '${cell.ch}' inks its ninth column`); y = Infinity; break; }
+          }
+        }
       }
     }
   }
@@ -292,11 +308,7 @@ describe('the line glyphs', () => {
         put(column - 1, row, kStraight.across[arms[3]]);
         return { column, row };
       });
-      await page.evaluate((bytes) => {
-        const characters = new Uint32Array(256).fill(0x2500);
-        characters[32] = 32;
-        window.pcScreen.present(new Uint8Array(bytes), 0, characters, 1, 25, false, 0);
-      }, [...cells]);
+      await page.evaluate((bytes) => window.pcScreen.present(new Uint8Array(bytes), 0, 1, 25), [...cells]);
       const { cellWidth: w, cellHeight: h, rgb } = await game.screenPixels(page);
       const ink = kPcRgb[7];
       // The strokes across an edge: runs of ink along it.
@@ -442,42 +454,71 @@ describe('the interrupt key', { concurrency: true }, () => {
 });
 
 // How the screen sits in the window, in device pixels: its cells and box,
-// and the room the window gives it.
+// the band beside it for the page's words, and the room the window gives.
 const screenFit = (page) => page.evaluate(() => {
   const ratio = window.devicePixelRatio, box = window.pcScreen.canvas.getBoundingClientRect();
-  return { cellWidth: window.pcScreen.cellWidth, cellHeight: window.pcScreen.cellHeight,
-           left: Math.round(box.left * ratio), top: Math.round(box.top * ratio),
-           width: Math.round(box.width * ratio), height: Math.round(box.height * ratio),
-           roomX: Math.floor(window.innerWidth * ratio), roomY: Math.floor(window.innerHeight * ratio),
+  const band = document.getElementById('band').getBoundingClientRect();
+  const px = (r) => ({ left: Math.round(r.left * ratio), top: Math.round(r.top * ratio),
+                       width: Math.round(r.width * ratio), height: Math.round(r.height * ratio) });
+  return { cellWidth: window.pcScreen.cellWidth, cellHeight: window.pcScreen.cellHeight, ...px(box), band: px(band),
+           ratio, roomX: Math.floor(window.innerWidth * ratio), roomY: Math.floor(window.innerHeight * ratio),
            scrollable: document.documentElement.scrollWidth > window.innerWidth ||
                        document.documentElement.scrollHeight > window.innerHeight };
 });
 
-// What is wrong with the screen's fit: its cells twice as high as wide, all
-// of it in view, not scrolling, in the middle, and the largest that fits.
+// The band for the page's words: 56 CSS pixels high below the screen, or 176 wide at its right.
+const kBandBelow = 56, kBandBeside = 176;
+
+// What is wrong with the screen's fit: cells of 9 x 16 font pixels, each a
+// whole number of device pixels, all of it in view, not scrolling, clear of
+// the band, in the middle of the room the band leaves, and the largest that
+// fits beside the band below or at the side. Only where not even one device
+// pixel a font pixel fits is the screen shown smaller, as large as fits.
 function fitProblems(fit) {
   const problems = [];
-  const { cellWidth: w, cellHeight: h, left, top, width, height, roomX, roomY } = fit;
-  if (h !== 2 * w) problems.push(`cells of ${w} x ${h}`);
-  if (width !== 80 * w || height !== 25 * h) problems.push(`a screen of ${width} x ${height} for cells of ${w} x ${h}`);
+  const { cellWidth: w, cellHeight: h, left, top, width, height, roomX, roomY, band, ratio } = fit;
+  const scale = w / 9;
+  if (!Number.isInteger(scale) || h !== 16 * scale) problems.push(`cells of ${w} x ${h}`);
+  const below = Math.ceil(kBandBelow * ratio), beside = Math.ceil(kBandBeside * ratio);
+  const fits = (k) => (720 * k <= roomX && 400 * k <= roomY - below) || (720 * k <= roomX - beside && 400 * k <= roomY);
+  if (fits(scale) ? width !== 80 * w || height !== 25 * h : fits(1) || width >= 720 || Math.abs(width / height - 1.8) > 0.01) {
+    problems.push(`a screen of ${width} x ${height} for cells of ${w} x ${h}`);
+  }
   if (left < 0 || top < 0 || left + width > roomX || top + height > roomY) problems.push('not all in view');
   if (fit.scrollable) problems.push('the page scrolls');
-  if (Math.abs(left - (roomX - left - width)) > 1 || Math.abs(top - (roomY - top - height)) > 1) problems.push('not in the middle');
-  if (80 * (w + 1) <= roomX && 25 * 2 * (w + 1) <= roomY) problems.push(`cells of ${w + 1} x ${2 * w + 2} fit too`);
+  const apart = band.left >= left + width || band.left + band.width <= left || band.top >= top + height || band.top + band.height <= top;
+  if (!apart) problems.push('the band lies over the screen');
+  const besideIt = band.left > 0;
+  const room = besideIt ? [roomX - band.width, roomY] : [roomX, roomY - band.height];
+  if (Math.abs(left - (room[0] - left - width)) > 1 || Math.abs(top - (room[1] - top - height)) > 1) problems.push('not in the middle');
+  if (fits(scale + 1)) problems.push(`cells of ${9 * scale + 9} x ${16 * scale + 16} fit too`);
   return problems.length ? [JSON.stringify(fit), ...problems] : [];
 }
 
+// In the page: null when the end's bar shows and covers none of the screen, else both boxes.
+function barOverScreen() {
+  const screen = window.pcScreen.canvas.getBoundingClientRect(), bar = document.getElementById('status').getBoundingClientRect();
+  const apart = bar.right <= screen.left || bar.left >= screen.right || bar.bottom <= screen.top || bar.top >= screen.bottom;
+  return apart && bar.width > 0 ? null : { screen: screen.toJSON(), bar: bar.toJSON() };
+}
+
 describe('the window', { concurrency: true }, () => {
-  // cellWidth: the size the window's room gives, worked out by hand.
+  // cellWidth: the size the window's room gives, worked out by hand (a
+  // screen shown smaller than its pixels is drawn with cells of 9).
   const cases = [
-    { name: 'a large one', open: { width: 1280, height: 720 }, cellWidth: 14 },
-    { name: 'a small one, every cell in view', open: { width: 520, height: 260 }, cellWidth: 5 },
-    { name: 'one just the size of cells of 6 x 12', open: { width: 480, height: 300 }, cellWidth: 6 },
-    { name: 'made small after the start', open: { width: 1280, height: 720 }, resize: { width: 600, height: 300 }, cellWidth: 6 },
+    { name: 'a large one', open: { width: 1280, height: 720 }, cellWidth: 9 },
+    { name: 'a full HD one', open: { width: 1920, height: 1080 }, cellWidth: 18 },
+    { name: 'a large one at twice the density', open: { width: 1280, height: 720 }, scale: 2, cellWidth: 27 },
+    { name: 'one of 1366 x 768', open: { width: 1366, height: 768 }, cellWidth: 9 },
+    { name: 'a tall one', open: { width: 420, height: 1000 }, cellWidth: 9 },
+    { name: 'a wide low one, the band beside the screen', open: { width: 1000, height: 420 }, cellWidth: 9 },
+    { name: 'a small one, every cell in view', open: { width: 520, height: 260 }, cellWidth: 9 },
+    { name: 'made small after the start', open: { width: 1920, height: 1080 }, resize: { width: 600, height: 300 }, cellWidth: 9 },
+    { name: 'made large after the start', open: { width: 600, height: 300 }, resize: { width: 1600, height: 1000 }, cellWidth: 18 },
   ];
-  for (const { name, open, resize, cellWidth } of cases) {
-    it(`${name}: the largest cells that fit, in the middle`, { timeout: 20000 }, async () => {
-      const page = await game.openGame(browser, { viewport: open });
+  for (const { name, open, resize, scale, cellWidth } of cases) {
+    it(`${name}: the largest cells that fit, in the middle; the end's bar over none of them`, { timeout: 20000 }, async () => {
+      const page = await game.openGame(browser, { viewport: open, deviceScaleFactor: scale });
       await titleDrawn(page);
       if (resize) await page.setViewportSize(resize);
       await page.waitForTimeout(100);
@@ -489,6 +530,9 @@ describe('the window', { concurrency: true }, () => {
       // Keys still go to the game.
       await page.keyboard.press('x');
       await game.waitFor(page, (s) => game.rowText(s, 25) === stopPrompt.glyph[24].join(''), 'the stop prompt');
+      await page.keyboard.press('Control+Backslash');
+      assert.equal(await game.waitForExit(page), 255);
+      assert.equal(await page.evaluate(barOverScreen), null);
     });
   }
 });
@@ -568,17 +612,58 @@ describe('a phone', { concurrency: true }, () => {
           return { touchAction: chain.includes('none'), scalable: !/user-scalable=no/.test(viewport) };
         });
         assert.deepEqual(asked, { touchAction: true, scalable: false });
-        const control = await page.evaluate(() => {
+        // The interrupt key: a finger's size, in view, over no cell.
+        const control = () => page.evaluate(() => {
           const r = document.getElementById('interrupt').getBoundingClientRect();
+          const screen = window.pcScreen.canvas.getBoundingClientRect();
           return { shown: getComputedStyle(document.getElementById('interrupt')).display !== 'none',
-                   inView: r.width > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight };
+                   inView: r.width > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight,
+                   fingerSized: r.width >= 44 && r.height >= 44,
+                   overScreen: r.width > 0 && !(r.right <= screen.left || r.left >= screen.right || r.bottom <= screen.top || r.top >= screen.bottom) };
         });
-        assert.deepEqual(control, { shown: true, inView: true });
+        assert.deepEqual(await control(), { shown: true, inView: true, fingerSized: true, overScreen: false });
         await page.tap('#interrupt');
         assert.equal(await game.waitForExit(page), 255);
         assert.match(game.flatText(await game.readScreen(page)), /\^C/);
         assert.match(await page.textContent('#how'), /status 255\b/);
+        assert.equal(await page.evaluate(barOverScreen), null);
+        // Once the game has ended the key takes nothing: it is gone.
+        assert.equal((await control()).shown, false);
+        // Upright, the page asks for the phone to be turned, over no cell; on its side it need not.
+        const turn = await page.evaluate(() => {
+          const r = document.getElementById('turn').getBoundingClientRect(), screen = window.pcScreen.canvas.getBoundingClientRect();
+          return { shown: r.height > 0, overScreen: r.bottom > screen.top && r.top < screen.bottom };
+        });
+        assert.deepEqual(turn, { shown: !device.endsWith('landscape'), overScreen: false });
         assert.deepEqual(page.errors, []);
+        await page.context().close();
+      });
+  }
+});
+
+describe('phones and tablets, upright and on their side', { concurrency: true }, () => {
+  const kDevices = ['iPhone SE', 'iPhone 13', 'Galaxy S9+', 'iPad Mini'].flatMap((name) => [name, `${name} landscape`]);
+  for (const device of kDevices) {
+    it(`${device}: the screen as large as fits; the interrupt key, the word to turn a phone and the end's bar over no cell`,
+      { timeout: 30000 }, async () => {
+        const page = await game.openGame(browser, { device });
+        await titleDrawn(page);
+        assert.deepEqual(fitProblems(await screenFit(page)), []);
+        const look = () => page.evaluate(() => {
+          const screen = window.pcScreen.canvas.getBoundingClientRect();
+          const over = (r) => r.width > 0 && !(r.right <= screen.left || r.left >= screen.right || r.bottom <= screen.top || r.top >= screen.bottom);
+          const [key, turn] = ['interrupt', 'turn'].map((id) => document.getElementById(id).getBoundingClientRect());
+          return { key: { shown: key.width > 0, fingerSized: key.width >= 44 && key.height >= 44, over: over(key),
+                          inView: key.left >= 0 && key.top >= 0 && key.right <= innerWidth && key.bottom <= innerHeight },
+                   turn: { shown: turn.width > 0, over: over(turn) }, phone: innerWidth <= 600 && innerHeight > innerWidth };
+        });
+        const before = await look();
+        assert.deepEqual(before.key, { shown: true, fingerSized: true, over: false, inView: true });
+        assert.deepEqual(before.turn, { shown: before.phone, over: false });
+        await page.tap('#interrupt');
+        assert.equal(await game.waitForExit(page), 255);
+        assert.equal(await page.evaluate(barOverScreen), null);
+        assert.equal((await look()).key.shown, false);
         await page.context().close();
       });
   }
@@ -617,21 +702,26 @@ describe('the bell', () => {
       }
     };
   }
-  // The next statement the game shows rings this many bells more than its own
-  // (the game's screens ring none): as the program says it, to the page.
-  const ring = (page, bells) => page.evaluate((more) => new Promise((resolve) => {
-    const present = window.pcScreen.present;
-    window.pcScreen.present = (...shown) => {
-      window.pcScreen.present = present;
-      resolve();  // once the page has had this statement's bells
-      shown[shown.length - 1] += more;  // the bells come last
-      return present(...shown);
-    };
-  }), bells);
+  // Each run's host (the page's side of the program, host.js) kept as
+  // window.runHost, as the program is given it.
+  function keepHost() {
+    let make;
+    Object.defineProperty(window, 'createQuorvantelis', {
+      configurable: true,
+      get: () => make && ((module) => { window.runHost = module.host; return make(module); }),
+      set: (value) => { make = value; },
+    });
+  }
+  // A statement that changes no cell and rings this many bells, as the
+  // program says it to the page.
+  const ring = (page, bells) => page.evaluate((count) => {
+    const { column, row } = window.pcScreen.cursor;
+    window.runHost.present(new Uint8Array(0), 0, column, row, count);
+  }, bells);
   const heard = (page) => page.evaluate(() => ({ contexts: window.audioContexts, beeps: window.beeps }));
 
   it('beeps once for every bell a statement rings, one beep after another, from the first key on', { timeout: 30000 }, async () => {
-    const page = await game.openGame(browser, { initScript: countBeeps });
+    const page = await game.openGame(browser, { initScript: `(${countBeeps})(); (${keepHost})();` });
     await titleDrawn(page);
     assert.deepEqual(await heard(page), { contexts: 0, beeps: [] }, 'no audio before the first bell');
     // Before any key the browser lets nothing sound: that bell is not heard,

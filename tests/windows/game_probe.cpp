@@ -19,7 +19,7 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "console/windows/control_keys.h"
+#include "console/windows/break_key.h"
 #include "run/run_display.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "console/posix/bright_as_bold.h"
 #include "console/posix/signals.h"
 #include "console/posix/small_window.h"
 #include "console/posix/start_probe.h"
@@ -52,13 +53,15 @@ void CannotStart(const char* format, ...) {
   std::exit(kExitTerminalLost);
 }
 
-// What the tty does to carriage returns and line feeds, from our own modes.
+// What the tty does to carriage returns and line feeds, from our own modes,
+// and what the terminal's name tells of its erases and its bright colours.
 TerminalTraits TraitsOf(const termios& modes) {
   TerminalTraits traits;
   const tcflag_t out = modes.c_oflag;
   traits.carriageReturn = (out & OPOST) == 0 || (out & (OCRNL | ONOCR)) == 0;
   traits.lineFeed = (out & OPOST) == 0 || (out & ONLCR) == 0;
   traits.backColorErase = TerminalErasesWithBackground();
+  traits.brightIsBold = TerminalTakesBrightAsBold();
   return traits;
 }
 
@@ -86,6 +89,13 @@ class Terminal final : public VtTerminal {
   }
 
   bool InterruptNoticed() override { return gSignals.interrupt != 0; }
+
+  // A terminal that shows no SGR 5 has its glyphs blinked by the console.
+  void ShowsBlink(bool blinks) {
+    TerminalTraits traits = Traits();
+    traits.emulateBlink = !blinks;
+    SetTraits(traits);
+  }
 
   [[noreturn]] void Exit(int status) override {
     GiveBack();
@@ -239,11 +249,12 @@ Platform& OpenPlatform() {
     GiveBack();
     CannotStart("cannot set the terminal's modes: %s", std::strerror(error));
   }
-  // The terminal says how it draws: UTF-8, and ambiguous widths narrow.
+  // The terminal says how it draws: UTF-8, ambiguous widths narrow, and blink.
   bool written = true;
   const TerminalDraws draws = probe.Ask(TtySize(tty).columns, &written);
   if (!written) LoseTerminal();
   if (draws != TerminalDraws::kUtf8) Refuse(RefusalOf(draws));
+  terminal.ShowsBlink(probe.Blinks());
   // A window smaller than 80 x 25 waits, with a message, until it is not.
   TerminalWindow window(terminal, tty);
   WaitForRoom(window);

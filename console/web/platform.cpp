@@ -1,40 +1,42 @@
 // The console in a browser page, as the PC's own text screen: the model's
 // cells go to the page, which draws them on a canvas (screen.js); keys come
-// from the page's key events, turned into PC keys here (page_keys.h); every
+// from the page's key events, turned into PC keys here (keys.h); every
 // wait gives the browser its turn (Asyncify unwinds the game's stack and
 // takes it up again), so the game's own blocking code runs unchanged.
 //
 // The page (host.js) gives each run a host object as Module.host:
-//   present(cells, from, characters, column, row, blinkHidden, bells)
+//   characters(table)  each code's Unicode character, 256 of them: once, at the start
+//   present(cells, from, column, row, bells)
 //                      the screen: the cells that changed, code and
 //                      attribute, row after row from cell number from (the
-//                      first is 0); each code's character; the cursor; the
-//                      blink's phase; the bells rung since the last
+//                      first is 0); the cursor; the bells rung since the last
 //   keyCount()         key events queued
 //   peekKey()          the first, as {code, key, shift, ctrl, alt}
 //   dropKey()          takes it away
 //   discardKeys()      drops the queue
 //   interrupted()      the interrupt key was pressed in this run
-//   waitForKey(ms)     a promise: 1 when a key event is queued, 2 on the
-//                      interrupt key, 0 after ms (never, when ms < 0)
+//   waitForKey(ms)     a promise, kept when a key event is queued, on the
+//                      interrupt key, or after ms (never, when ms < 0)
 //   exit(status)       the run is over: the page says how
+// The page blinks the blinking glyphs and the cursor itself, as the PC's
+// screen does, also once the program has ended.
 #include <emscripten.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "console/cp437.h"
 #include "console/platform.h"
-#include "console/web/page_keys.h"
+#include "console/web/keys.h"
 
 namespace {
 
 // clang-format off
-EM_JS(void, HostPresent, (const uint8_t* cells, int from, int to, const uint32_t* characters, int column, int row,
-                          int blinkHidden, int bells), {
-  Module.host.present(HEAPU8.subarray(cells + 2 * from, cells + 2 * to), from,
-                      HEAPU32.subarray(characters >> 2, (characters >> 2) + 256), column, row, blinkHidden !== 0, bells);
+EM_JS(void, HostCharacters, (const uint32_t* characters), {
+  Module.host.characters(HEAPU32.subarray(characters >> 2, (characters >> 2) + 256));
+});
+EM_JS(void, HostPresent, (const uint8_t* cells, int from, int to, int column, int row, int bells), {
+  Module.host.present(HEAPU8.subarray(cells + 2 * from, cells + 2 * to), from, column, row, bells);
 });
 EM_JS(int, HostKeyCount, (), { return Module.host.keyCount(); });
 // The first key event's code and key as UTF-8; its modifiers as bits (shift 1, ctrl 2, alt 4).
@@ -48,8 +50,13 @@ EM_JS(void, HostDropKey, (), { Module.host.dropKey(); });
 EM_JS(void, HostDiscardKeys, (), { Module.host.discardKeys(); });
 EM_JS(int, HostInterrupted, (), { return Module.host.interrupted() ? 1 : 0; });
 EM_JS(double, HostTimeOfDay, (), { return Date.now(); });
-EM_ASYNC_JS(int, HostWaitForKey, (double ms), { return await Module.host.waitForKey(ms); });
-EM_JS(void, HostExit, (int status), { Module.host.exit(status); });
+EM_ASYNC_JS(void, HostWaitForKey, (double ms), { await Module.host.waitForKey(ms); });
+// The run is over: it waits for ever, rather than unwinding its stack by an
+// exception that would end up as the page's uncaught error.
+EM_ASYNC_JS(void, HostExit, (int status), {
+  Module.host.exit(status);
+  await new Promise(() => {});
+});
 // clang-format on
 
 }  // namespace
@@ -69,7 +76,10 @@ class PageScreen final : public Platform {
     }
   }
 
-  void Start() override { sent_ = false; }
+  void Start() override {
+    sent_ = false;
+    HostCharacters(characters_);
+  }
 
   // Only the span of cells from the first that changed to the last goes to
   // the page: most statements change a few cells of one row.
@@ -90,11 +100,9 @@ class PageScreen final : public Platform {
     }
     sent_ = true;
     if (from > to) from = to;
-    HostPresent(cells_, from, to, characters_, model.Column(), model.Row(), events.blinkHidden ? 1 : 0, events.bells);
+    HostPresent(cells_, from, to, model.Column(), model.Row(), events.bells);
     return true;
   }
-
-  bool EmulatesBlink() const override { return true; }  // a canvas has no blink of its own
 
   // Key events that are no PC key (a modifier alone, a dead key) are dropped
   // as they are found.
@@ -137,7 +145,7 @@ class PageScreen final : public Platform {
         if (now >= deadline) return Wake::Deadline;
         ms = MsUntil(deadline, now);
       }
-      HostWaitForKey(ms);  // then look again at what woke it
+      HostWaitForKey(ms);  // then look at what woke it
     }
   }
 
@@ -147,7 +155,7 @@ class PageScreen final : public Platform {
 
   [[noreturn]] void Exit(int status) override {
     HostExit(status);
-    std::exit(status);
+    __builtin_unreachable();
   }
 
  private:

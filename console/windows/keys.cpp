@@ -1,7 +1,7 @@
 // Console key events to PC keys. A key with a character gives its code page
 // 437 code; the keys without one give the PC's scan code, which for a held
 // Shift, Ctrl or Alt is a code of its own on the PC (Ctrl+Up 0x8D, Alt+F1 0x68).
-#include "console/windows/console_keys.h"
+#include "console/windows/keys.h"
 
 #include <algorithm>
 #include <iterator>

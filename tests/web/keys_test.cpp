@@ -1,6 +1,6 @@
 // The page's key events as the PC's keys: one table of presses, as chromium
 // reports them (KeyboardEvent's code and key, the modifiers held).
-#include "console/web/page_keys.h"
+#include "console/web/keys.h"
 
 #include <gtest/gtest.h>
 

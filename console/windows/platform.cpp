@@ -9,9 +9,8 @@
 
 #include "console/cp437.h"
 #include "console/platform.h"
-#include "console/windows/console_keys.h"
-#include "console/windows/control_keys.h"
-#include "console/windows/key_event.h"
+#include "console/windows/break_key.h"
+#include "console/windows/keys.h"
 #include "console/windows/small_window.h"
 
 namespace console {
@@ -34,6 +33,20 @@ struct Saved {
 // game alone and not a signal to every program on the console. Resizes come
 // as events.
 constexpr DWORD kInputMode = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
+
+// A key event record as the key translation reads it.
+ConsoleKeyEvent KeyEventOf(const KEY_EVENT_RECORD& key) {
+  const DWORD state = key.dwControlKeyState;
+  return ConsoleKeyEvent{
+      .down = key.bKeyDown != 0,
+      .virtualKey = key.wVirtualKeyCode,
+      .scanCode = key.wVirtualScanCode,
+      .character = static_cast<char16_t>(key.uChar.UnicodeChar),
+      .shift = (state & SHIFT_PRESSED) != 0,
+      .ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0,
+      .alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0,
+  };
+}
 
 // A cell as the console holds it: PC attributes are the console's own (blue,
 // green, red, intensity from bit 0), blink emulated.

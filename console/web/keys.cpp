@@ -3,7 +3,7 @@
 // table (console/pc_keys.h); Alt with a letter or a digit is found by the
 // key's place (code), which does not change with the layout or with what
 // the system makes of Alt.
-#include "console/web/page_keys.h"
+#include "console/web/keys.h"
 
 #include <algorithm>
 #include <iterator>

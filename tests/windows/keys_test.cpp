@@ -1,5 +1,5 @@
 // The Windows console's key events as the PC's keys: one table of presses.
-#include "console/windows/console_keys.h"
+#include "console/windows/keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/windows/control_keys.h"
+#include "console/windows/break_key.h"
 
 #include <atomic>
 

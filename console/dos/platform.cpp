@@ -6,6 +6,7 @@
 
 #include "console/dos/bios.h"
 #include "console/dos/break_key.h"
+#include "console/dos/keys.h"
 #include "console/dos/pc_clock.h"
 #include "console/platform.h"
 
@@ -15,9 +16,6 @@ namespace {
 using namespace dos;
 
 constexpr uint8_t kColorText = 3;  // 80 x 25, 16 colours
-constexpr uint16_t kNoKey = 0xFFFF;
-constexpr uint16_t kBreakWord = 0x0000;  // what the BIOS leaves after Ctrl-Break
-constexpr uint8_t kExtendedKey = 0xE0;   // the enhanced keyboard's own cursor keys
 
 // Whether attribute bit 7 blinks (else it brightens the background): on a
 // VGA as the hardware says, on an EGA (whose registers cannot be read) or a
@@ -48,7 +46,7 @@ class DosScreen final : public Platform {
     // What the screen shows is taken for what a fresh model holds: only the
     // cells the program writes are written.
     for (uint16_t& word : shown_) word = Word(Cell{32, start_});
-    held_ = kNoKey;
+    held_ = kNoKeyWord;
     WatchBreakKey();
     started_ = true;
   }
@@ -71,10 +69,10 @@ class DosScreen final : public Platform {
   // The word 0000 that Ctrl-Break leaves is no key, but while the break is
   // not acted on it stands for one, as the BIOS meant it to.
   bool KeyWaiting() override {
-    if (held_ != kNoKey) return true;
+    if (held_ != kNoKeyWord) return true;
     for (;;) {
       const uint16_t word = BiosPeekKey();
-      if (word == kNoKey) return false;
+      if (word == kNoKeyWord) return false;
       if (word != kBreakWord || BreakNoticed()) return true;
       BiosReadKey();
     }
@@ -82,20 +80,17 @@ class DosScreen final : public Platform {
 
   PcKey ReadKey() override {
     uint16_t word = held_;
-    held_ = kNoKey;
-    if (word == kNoKey) word = BiosReadKey();
+    held_ = kNoKeyWord;
+    if (word == kNoKeyWord) word = BiosReadKey();
     // For Ctrl-Break: nothing, which the console never returns, since it acts
     // on the break first.
     if (word == kBreakWord) return PcKey{};
-    const auto code = static_cast<uint8_t>(word);
-    const auto scan = static_cast<uint8_t>(word >> 8);
-    if (code == 0 || (code == kExtendedKey && scan != 0)) return PcKey{false, 0, scan};
-    return PcKey{false, code, 0};
+    return PcKeyOfWord(word);
   }
 
   void DiscardKeys() override {
-    held_ = kNoKey;
-    while (BiosPeekKey() != kNoKey) BiosReadKey();
+    held_ = kNoKeyWord;
+    while (BiosPeekKey() != kNoKeyWord) BiosReadKey();
   }
 
   Nanos Now() override { return clock_.Now(); }
@@ -169,7 +164,7 @@ class DosScreen final : public Platform {
   uint16_t shown_[kRows * kColumns];  // what the screen shows, as the model's words
   CursorPlace cursor_{};
   Attribute start_ = kStartAttribute;  // under the cursor at the start
-  uint16_t held_ = kNoKey;             // a key the BIOS wait took, not yet read
+  uint16_t held_ = kNoKeyWord;         // a key the BIOS wait took, not yet read
   bool started_ = false;
   bool startBlink_ = true;  // attribute bit 7 blinked at the start (else: bright backgrounds)
   PcClock clock_;
