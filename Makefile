@@ -6,6 +6,12 @@ CMAKE_FLAGS ?=
 PREFIX ?=
 DESTDIR ?=
 
+# Every target here is a name for something to do, never a file: a stray file
+# of the same name in the checkout must not make it look done.
+.PHONY: all configure build build-all play deps test test-configure test-host sanitize fuzz bench \
+  install uninstall package pictures format format-check clean \
+  portability portability-libcxx portability-fallbacks portability-bare \
+  web web-test web-picture bench-web windows windows-test windows-zip startup-deps dos dos-deps
 
 all: build
 
@@ -42,20 +48,39 @@ deps:
 	@./tools/install-linux-console-deps
 
 # Every test, then all of them again under AddressSanitizer and UBSan, then
-# the key reader's fuzzer for a short while.
+# the key reader's fuzzer for a short while, then the other builds. Each
+# stage runs to its end whatever the others did; at the end one table says
+# what ran in each, and a suite that could have run here and did not fails
+# the run by name (tools/test-stage holds that list of suites).
+TEST_STAGES = $(BUILD)/test-stages
+TEST_STAGE = ./tools/test-stage $(TEST_STAGES)
 test: deps
-	$(MAKE) format-check
-	$(MAKE) build-all
+	@$(TEST_STAGE) start
+	@$(TEST_STAGE) run format $(MAKE) format-check
+	@$(TEST_STAGE) run host $(MAKE) test-host
+	@$(TEST_STAGE) run sanitize $(MAKE) sanitize
+	@$(TEST_STAGE) run fuzz $(MAKE) fuzz
+	@$(TEST_STAGE) run libcxx $(MAKE) portability-libcxx
+	@$(TEST_STAGE) run fallbacks $(MAKE) portability-fallbacks
+	@$(TEST_STAGE) run bare $(MAKE) portability-bare
+	@$(TEST_STAGE) run web $(MAKE) web-test
+	@$(TEST_STAGE) run windows $(MAKE) windows-test
+	@$(TEST_STAGE) table
+
+# The build `make test` runs its tests in, configured again every time (after
+# the installs): what an earlier configure did not find, or was told to hide,
+# is looked for again. The generator stays the one the directory was made with.
+test-configure:
+	$(call configure_in,$(BUILD)) -U 'CMAKE_DISABLE_FIND_PACKAGE_*' $(CMAKE_FLAGS)
+
+test-host: test-configure
+	cmake --build $(BUILD) --parallel
 	ctest --test-dir $(BUILD) --output-on-failure -j4
-	$(MAKE) sanitize
-	$(MAKE) fuzz
-	$(MAKE) portability
-	$(MAKE) web-test
-	$(MAKE) windows-test
 
 SAN_BUILD ?= build-sanitize
 sanitize:
-	$(call configure_in,$(SAN_BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANTELIS_SANITIZE=ON
+	$(call configure_in,$(SAN_BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANTELIS_SANITIZE=ON \
+	  -DQUORVANTELIS_MAKE_TESTS=OFF
 	cmake --build $(SAN_BUILD) --parallel
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j4
 
@@ -108,9 +133,6 @@ format:
 format-check:
 	@clang-format --dry-run -Werror $(SOURCES) && echo "format: all $(words $(SOURCES)) C++ files follow .clang-format"
 
-clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(LIBCXX_BUILD) $(FALLBACK_BUILD) $(BARE_BUILD) $(WEB_BUILD) $(WIN_BUILD) $(DOS_BUILD)
-
 # The builds of other systems, made here: clang with LLVM's libc++ (the C++
 # library of macOS and FreeBSD; GoogleTest is built from its sources with it)
 # running every test; every fallback of the POSIX console taken (select() on
@@ -123,13 +145,16 @@ BARE_BUILD ?= build-bare
 GTEST_SOURCE ?= /usr/src/googletest
 LIBCXX_PROBE = printf '\043include <string>\nint main() { return int(std::string("x").size()) - 1; }\n' | \
   clang++ -std=c++20 -stdlib=libc++ -x c++ - -o /dev/null 2>/dev/null
-portability:
+# tools/test-stage asks the same of the suites it expects.
+export LIBCXX_PROBE GTEST_SOURCE
+portability: portability-libcxx portability-fallbacks portability-bare
+portability-libcxx:
 	@./tools/install-portability-deps
 	@if $(LIBCXX_PROBE) && [ -f $(GTEST_SOURCE)/CMakeLists.txt ]; then \
 	  set -e; \
 	  $(call configure_in,$(LIBCXX_BUILD)) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
 	    -DQUORVANTELIS_GTEST_SOURCE_DIR=$(GTEST_SOURCE) -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
-	    -DQUORVANTELIS_DOS_TESTS=OFF -DQUORVANTELIS_LINUX_CONSOLE_TESTS=OFF >/dev/null; \
+	    -DQUORVANTELIS_DOS_TESTS=OFF -DQUORVANTELIS_LINUX_CONSOLE_TESTS=OFF -DQUORVANTELIS_MAKE_TESTS=OFF >/dev/null; \
 	  cmake --build $(LIBCXX_BUILD) --parallel; \
 	  nm -C $(LIBCXX_BUILD)/tests/unit_tests | grep -q 'std::__1::' || \
 	    { echo "portability: $(LIBCXX_BUILD) was not built with libc++" >&2; exit 1; }; \
@@ -137,10 +162,12 @@ portability:
 	else \
 	  echo "portability: no libc++ build (it needs clang++, libc++-dev, libc++abi-dev and GoogleTest's sources in $(GTEST_SOURCE))"; \
 	fi
+portability-fallbacks:
 	$(call configure_in,$(FALLBACK_BUILD)) -DQUORVANTELIS_FORCE_FALLBACKS=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
-	  -DQUORVANTELIS_DOS_TESTS=OFF -DQUORVANTELIS_LINUX_CONSOLE_TESTS=OFF >/dev/null
+	  -DQUORVANTELIS_DOS_TESTS=OFF -DQUORVANTELIS_LINUX_CONSOLE_TESTS=OFF -DQUORVANTELIS_MAKE_TESTS=OFF >/dev/null
 	cmake --build $(FALLBACK_BUILD) --parallel
 	ctest --test-dir $(FALLBACK_BUILD) --output-on-failure -j8
+portability-bare:
 	sh tests/posix/portability/check-bare-build.sh "$(CURDIR)" "$(CURDIR)/$(BARE_BUILD)"
 
 # The game in one browser page: $(WEB_BUILD)/quorvantelis.html, built with
@@ -151,7 +178,6 @@ portability:
 # the first free number of QUORVANTELIS_X_DISPLAYS (90-99 unless set).
 # web-picture takes docs/web.png and docs/web-phone.png; bench-web measures
 # the page in each engine.
-.PHONY: web web-test web-picture bench-web
 WEB_BUILD ?= build-web
 WEB_NPM = $(WEB_BUILD)/npm
 # emcc runs its tools with node, which finds Debian's own modules (acorn) only here.
@@ -216,3 +242,6 @@ dos: dos-deps
 
 dos-deps:
 	@./tools/install-dos-deps
+
+clean:
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(LIBCXX_BUILD) $(FALLBACK_BUILD) $(BARE_BUILD) $(WEB_BUILD) $(WIN_BUILD) $(DOS_BUILD)

@@ -6,7 +6,9 @@
 // The message, in order: kNeedsWindow; kThisOneIs and the window's size
 // ("80 x 24."); kMakeItLarger, and the way to make room that only the console
 // or terminal the game is in has, where there is one; kStartsWhenItFits; the
-// ways out, which stay in the last row when rows are short.
+// ways out (the keys that leave, then the interrupt key, which ends the game
+// there as it does at any time, each in the back end's own words), which stay
+// in the last row when rows are short.
 #pragma once
 
 #include <cstddef>
@@ -24,10 +26,6 @@ inline constexpr std::string_view kThisOneIs = "This one is ";
 inline constexpr std::string_view kMakeItLargerEnded = "Make it larger, or its font smaller.";
 inline constexpr std::string_view kMakeItLarger = kMakeItLargerEnded.substr(0, kMakeItLargerEnded.size() - 1);
 inline constexpr std::string_view kStartsWhenItFits = "The game starts as soon as it fits.";
-// The ways out: the keys that leave, then the interrupt key, which ends the
-// game there as it does at any time. Each keyboard names its own.
-inline constexpr std::string_view kWaysOutOfATerminal = "Esc, q, Ctrl-C or Ctrl-\\ leaves.";
-inline constexpr std::string_view kWaysOutOfTheWindowsConsole = "Esc, q, Ctrl-C or Ctrl-Break leaves.";
 // Why the game did not start, when a way out was taken.
 inline constexpr const char* kLeftBeforeRoom = "left before the window had room for 80 x 25";
 

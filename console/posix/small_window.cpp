@@ -18,6 +18,9 @@ constexpr Hint kHints[] = {
 
 }  // namespace
 
+// A terminal has no Ctrl-Break: Ctrl-\ is the interrupt key there.
+const std::string_view kWaysOutOfATerminal = "Esc, q, Ctrl-C or Ctrl-\\ leaves.";
+
 std::string_view RoomHint() {
   for (const Hint& hint : kHints) {
     const char* value = std::getenv(hint.variable);

@@ -16,6 +16,9 @@ inline constexpr std::string_view kBlankWindow = "\x1b[0m\x1b[H\x1b[2J";
 // The window blanked, then each of the message's lines at its row.
 std::string SmallWindowBytes(const SmallWindowMessage& message);
 
+// The ways out of the wait, in a terminal's keys.
+extern const std::string_view kWaysOutOfATerminal;
+
 // The hint of the terminal the program runs in, told by the variables each
 // multiplexer sets for the programs inside it ($TMUX, $STY); empty in any
 // other.

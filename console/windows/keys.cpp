@@ -8,17 +8,20 @@
 
 #include "console/cp437.h"
 #include "console/pc_keys.h"
+#include "console/windows/virtual_keys.h"
 
 namespace console {
 namespace {
 
 // Keys that only change others, or that the PC's keyboard services never give.
+// clang-format off
 constexpr uint16_t kNoKeyOfTheirOwn[] = {
-    0x10, 0x11, 0x12,                    // Shift, Ctrl, Alt
-    0x13, 0x14, 0x90, 0x91,              // Pause, Caps Lock, Num Lock, Scroll Lock
-    0x5B, 0x5C, 0x5D,                    // the Windows keys and the menu key
-    0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5,  // left and right Shift, Ctrl, Alt
+    VK_SHIFT,   VK_CONTROL,  VK_MENU,                    // Shift, Ctrl, Alt
+    VK_PAUSE,   VK_CAPITAL,  VK_NUMLOCK, VK_SCROLL,      // Pause and the locks
+    VK_LWIN,    VK_RWIN,     VK_APPS,                    // the Windows keys and the menu key
+    VK_LSHIFT,  VK_RSHIFT,   VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU,  // left and right Shift, Ctrl, Alt
 };
+// clang-format on
 
 // The keys without a character, by their virtual key codes.
 struct VirtualKey {
@@ -28,21 +31,15 @@ struct VirtualKey {
 
 // clang-format off
 constexpr VirtualKey kNamedKeys[] = {
-    {0x26, NamedKey::Up},     {0x28, NamedKey::Down},     {0x25, NamedKey::Left},   {0x27, NamedKey::Right},
-    {0x24, NamedKey::Home},   {0x23, NamedKey::End},      {0x21, NamedKey::PageUp}, {0x22, NamedKey::PageDown},
-    {0x2D, NamedKey::Insert}, {0x2E, NamedKey::Delete},   {0x0C, NamedKey::Centre},
-    {0x70, NamedKey::F1},     {0x71, NamedKey::F2},       {0x72, NamedKey::F3},     {0x73, NamedKey::F4},
-    {0x74, NamedKey::F5},     {0x75, NamedKey::F6},       {0x76, NamedKey::F7},     {0x77, NamedKey::F8},
-    {0x78, NamedKey::F9},     {0x79, NamedKey::F10},      {0x7A, NamedKey::F11},    {0x7B, NamedKey::F12},
+    {VK_UP,     NamedKey::Up},     {VK_DOWN,   NamedKey::Down},   {VK_LEFT,  NamedKey::Left},   {VK_RIGHT, NamedKey::Right},
+    {VK_HOME,   NamedKey::Home},   {VK_END,    NamedKey::End},    {VK_PRIOR, NamedKey::PageUp}, {VK_NEXT,  NamedKey::PageDown},
+    {VK_INSERT, NamedKey::Insert}, {VK_DELETE, NamedKey::Delete}, {VK_CLEAR, NamedKey::Centre},
+    {VK_F1,     NamedKey::F1},     {VK_F2,     NamedKey::F2},     {VK_F3,    NamedKey::F3},     {VK_F4,    NamedKey::F4},
+    {VK_F5,     NamedKey::F5},     {VK_F6,     NamedKey::F6},     {VK_F7,    NamedKey::F7},     {VK_F8,    NamedKey::F8},
+    {VK_F9,     NamedKey::F9},     {VK_F10,    NamedKey::F10},    {VK_F11,   NamedKey::F11},    {VK_F12,   NamedKey::F12},
 };
 // clang-format on
 
-constexpr uint16_t kVirtualKeyCancel = 0x03;  // Ctrl+Break, typed as Ctrl+Pause
-constexpr uint16_t kVirtualKeyTab = 0x09;
-constexpr uint16_t kVirtualKeyAlt = 0x12;
-// The keypad's digits with Num Lock on; with Alt held they type a character's
-// number, which comes as a character on Alt's release.
-constexpr uint16_t kVirtualKeyNumpad0 = 0x60, kVirtualKeyNumpad9 = 0x69;
 // The second part of a key pressed that the console could not name: wine
 // gives Home and End from a terminal with no virtual key and no scan code.
 // It is still a key press; no PC key has this code.
@@ -54,9 +51,7 @@ PcKey CharacterKey(char16_t character) { return PcKey{false, KeyCodeOfCharacter(
 
 }  // namespace
 
-bool IsInterruptKey(const ConsoleKeyEvent& event) {
-  return event.down && event.virtualKey == kVirtualKeyCancel && event.ctrl;
-}
+bool IsInterruptKey(const ConsoleKeyEvent& event) { return event.down && event.virtualKey == VK_CANCEL && event.ctrl; }
 
 std::optional<PcKey> PcKeyOf(const ConsoleKeyEvent& event) {
   // Before the character: a console may give Ctrl+Break the character 3 of Ctrl-C.
@@ -67,10 +62,12 @@ std::optional<PcKey> PcKeyOf(const ConsoleKeyEvent& event) {
   if (event.character >= 0xD800 && event.character <= 0xDBFF) return std::nullopt;
   if (!event.down) {
     // A character typed as Alt and its number on the keypad.
-    if (event.virtualKey == kVirtualKeyAlt && event.character != 0) return CharacterKey(event.character);
+    if (event.virtualKey == VK_MENU && event.character != 0) return CharacterKey(event.character);
     return std::nullopt;
   }
-  if (event.alt && event.virtualKey >= kVirtualKeyNumpad0 && event.virtualKey <= kVirtualKeyNumpad9) {
+  // The keypad's digits with Num Lock on; with Alt held they type a
+  // character's number, which comes as a character on Alt's release.
+  if (event.alt && event.virtualKey >= VK_NUMPAD0 && event.virtualKey <= VK_NUMPAD9) {
     return std::nullopt;  // a digit of a character's number
   }
   // std::find, not std::ranges::find: libc++ 14 (macOS, FreeBSD) lacks the latter.
@@ -80,7 +77,7 @@ std::optional<PcKey> PcKeyOf(const ConsoleKeyEvent& event) {
   }
 
   if (event.character != 0) {
-    if (event.virtualKey == kVirtualKeyTab && event.shift) return ScanCode(kBackTabScanCode);
+    if (event.virtualKey == VK_TAB && event.shift) return ScanCode(kBackTabScanCode);
     // Ctrl with Alt is AltGr on many layouts: the character it makes counts.
     if (event.alt && !event.ctrl) {
       if (const auto scan = AltScanCode(event.character)) return ScanCode(*scan);

@@ -224,7 +224,7 @@ class WindowsConsole final : public Platform {
 
   Wake WaitForKey(Nanos deadline) override {
     for (;;) {
-      if (InterruptPressed()) return Wake::Interrupt;
+      if (InterruptNoticed()) return Wake::Interrupt;
       const bool key = KeyWaiting();
       // Taken: the one woken repaints (the console's next Present; the
       // small window's message drawn anew).
@@ -243,7 +243,14 @@ class WindowsConsole final : public Platform {
     }
   }
 
-  bool InterruptNoticed() override { return InterruptPressed(); }
+  // Ctrl-Break may come as a key event (wine's console window gives
+  // Ctrl+Pause so) and not as the control event: that one is noticed here
+  // wherever it waits in the input, behind other keys too, as the handler's
+  // is when pressed. Nothing is taken: the keys before it stay waiting.
+  bool InterruptNoticed() override {
+    if (!InterruptPressed() && InterruptKeyWaiting()) NoteInterrupt();
+    return InterruptPressed();
+  }
 
   uint64_t TimeOfDay() override {
     FILETIME now{};
@@ -263,8 +270,8 @@ class WindowsConsole final : public Platform {
  private:
   // The screen is the window's top left 80 x 25 cells in the console's buffer.
   void FindOrigin() {
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    origin_ = GetConsoleScreenBufferInfo(output_, &info) ? COORD{info.srWindow.Left, info.srWindow.Top} : COORD{0, 0};
+    const auto window = WindowOf(output_);
+    origin_ = window ? window->origin : COORD{0, 0};
   }
 
   SMALL_RECT Region(int left, int top, int right, int bottom) const {
@@ -301,6 +308,15 @@ class WindowsConsole final : public Platform {
     return true;
   }
 
+  bool InterruptKeyWaiting() {
+    DWORD count = 0;
+    if (!PeekConsoleInputW(input_, pending_, kPendingLooked, &count)) return false;
+    for (DWORD i = 0; i < count; ++i) {
+      if (pending_[i].EventType == KEY_EVENT && IsInterruptKey(KeyEventOf(pending_[i].Event.KeyEvent))) return true;
+    }
+    return false;
+  }
+
   // Sets the timer to go off at deadline; false when that has come.
   bool ArmTimer(Nanos deadline) {
     const Nanos left = deadline - Now();
@@ -327,6 +343,10 @@ class WindowsConsole final : public Platform {
   bool gone_ = false;
   PcKey repeated_{};
   int repeatsLeft_ = 0;
+  // The input events looked through for Ctrl-Break's key: more than a
+  // pause's typing holds (a key is two events, its press and its release).
+  static constexpr DWORD kPendingLooked = 256;
+  INPUT_RECORD pending_[kPendingLooked]{};
 };
 
 HANDLE OpenConsole(const wchar_t* name) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string_view>
 
 #include "console/platform.h"
@@ -11,8 +12,16 @@
 
 namespace console {
 
-// Fills the whole window (the part of the buffer that shows) with blank:
-// the game's clears and the small window's. False when the console would not.
+// The console's window: the part of its buffer that shows, by its top left
+// cell in the buffer and its size. None when the console will not tell.
+struct ShownWindow {
+  COORD origin;
+  WindowSize size;
+};
+std::optional<ShownWindow> WindowOf(HANDLE output);
+
+// Fills the whole window with blank: the game's clears and the small
+// window's. False when the console would not.
 bool FillWindow(HANDLE output, const CHAR_INFO& blank);
 
 // The small window on the console: its keys and end are console's.

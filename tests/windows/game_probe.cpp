@@ -7,20 +7,28 @@
 //                     gives it: a key event with the character 3, Ctrl held;
 //   type-ctrl-pause   puts Ctrl+Pause there as wine's console window gives it:
 //                     VK_CANCEL with Ctrl held, no character;
+//   type-x-ctrl-pause puts x there, then Ctrl+Pause, both at once;
 //   resize-console    spoils the top three rows of the screen, as a resize may, and
 //                     puts the resize event in the console's input;
 //   grow-console      types a key, then makes the console's window 80 x 25 (wine
-//                     does not follow a terminal that grows).
+//                     does not follow a terminal that grows);
+//   read-cells        writes the console's cells into cells.txt (console_cells.h).
 // With the argument key-wait, in place of the game: a line drawn and one key
 // waited for with nothing blinking, so that nothing but the key or Ctrl-Break
-// can end the wait; status 0 after a key.
+// can end the wait; status 0 after a key. In place of the game too, for a
+// batch file to call after it, with a file's name: cells writes the
+// console's cells into that file, keys the characters of the key presses
+// waiting in the console's input.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "console/console.h"
 #include "console/windows/break_key.h"
 #include "run/run_display.h"
+#include "tests/windows/console_cells.h"
 
 namespace {
 
@@ -62,12 +70,16 @@ INPUT_RECORD Key(bool down, WORD virtualKey, WORD scanCode, wchar_t character, D
   return record;
 }
 
-template <size_t n>
-void Type(const INPUT_RECORD (&records)[n]) {
+void Type(const INPUT_RECORD* records, DWORD count) {
   const HANDLE input = OpenConsole(L"CONIN$");
   DWORD done = 0;
-  WriteConsoleInputW(input, records, n, &done);
+  WriteConsoleInputW(input, records, count, &done);
   CloseHandle(input);
+}
+
+template <size_t n>
+void Type(const INPUT_RECORD (&records)[n]) {
+  Type(records, n);
 }
 
 // Ctrl pressed, the key, Ctrl released, the key released: the order wine's window gives.
@@ -83,18 +95,23 @@ void TypeCtrlC() {
   Type(keys);
 }
 
-void TypeCtrlPause() {
+INPUT_RECORD X(bool down) { return Key(down, 'X', 0x2D, L'x', 0); }
+
+void TypeCtrlPause(bool afterX) {
   const INPUT_RECORD keys[] = {
+      X(true),
+      X(false),
       Key(true, kCtrl, kCtrlScan, 0, LEFT_CTRL_PRESSED),
       Key(true, VK_CANCEL, 0x45, 0, LEFT_CTRL_PRESSED),
       Key(false, kCtrl, kCtrlScan, 0, 0),
       Key(false, VK_PAUSE, 0x45, 0, 0),
   };
-  Type(keys);
+  const DWORD skipped = afterX ? 0 : 2;  // x's press and release
+  Type(keys + skipped, std::size(keys) - skipped);
 }
 
 void TypeAndGrow() {
-  const INPUT_RECORD typed[] = {Key(true, 'X', 0x2D, L'x', 0), Key(false, 'X', 0x2D, L'x', 0)};
+  const INPUT_RECORD typed[] = {X(true), X(false)};
   Type(typed);
   const HANDLE output = OpenConsole(L"CONOUT$");
   SetConsoleScreenBufferSize(output, COORD{80, 25});
@@ -103,27 +120,54 @@ void TypeAndGrow() {
   CloseHandle(output);
 }
 
+bool WriteCells(const char* path) {
+  const HANDLE output = OpenConsole(L"CONOUT$");
+  const bool written = WriteConsoleCells(output, path);
+  CloseHandle(output);
+  return written;
+}
+
+// The characters of the key presses waiting in the console's input, as
+// UTF-16 codes in hex, a space apart: what the shell is left to read.
+bool WriteWaitingKeys(const char* path) {
+  const HANDLE input = OpenConsole(L"CONIN$");
+  static INPUT_RECORD records[256];
+  DWORD count = 0;
+  const bool peeked = PeekConsoleInputW(input, records, static_cast<DWORD>(std::size(records)), &count) != 0;
+  CloseHandle(input);
+  FILE* file = peeked ? std::fopen(path, "w") : nullptr;
+  if (file == nullptr) return false;
+  for (DWORD i = 0; i < count; ++i) {
+    const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+    if (records[i].EventType == KEY_EVENT && key.bKeyDown && key.uChar.UnicodeChar != 0) {
+      std::fprintf(file, "%04x ", static_cast<unsigned>(key.uChar.UnicodeChar));
+    }
+  }
+  return std::fclose(file) == 0;
+}
+
+// What the test may ask, by the name of the file it asks with.
+struct Ask {
+  const wchar_t* name;
+  void (*done)();
+};
+const Ask kAsks[] = {
+    {L"press-ctrl-break", [] { console::OnControlKey(CTRL_BREAK_EVENT); }},
+    {L"type-ctrl-c", TypeCtrlC},
+    {L"type-ctrl-pause", [] { TypeCtrlPause(false); }},
+    {L"type-x-ctrl-pause", [] { TypeCtrlPause(true); }},
+    {L"resize-console", Resize},
+    {L"grow-console", TypeAndGrow},
+    {L"read-cells", [] { WriteCells("cells.txt"); }},
+};
+
 DWORD WINAPI DoWhatTheTestAsks(void*) {
   for (;;) {
-    if (Asked(L"press-ctrl-break")) {
-      console::OnControlKey(CTRL_BREAK_EVENT);
-      Done(L"press-ctrl-break");
-    }
-    if (Asked(L"type-ctrl-c")) {
-      TypeCtrlC();
-      Done(L"type-ctrl-c");
-    }
-    if (Asked(L"type-ctrl-pause")) {
-      TypeCtrlPause();
-      Done(L"type-ctrl-pause");
-    }
-    if (Asked(L"resize-console")) {
-      Resize();
-      Done(L"resize-console");
-    }
-    if (Asked(L"grow-console")) {
-      TypeAndGrow();
-      Done(L"grow-console");
+    for (const Ask& ask : kAsks) {
+      if (Asked(ask.name)) {
+        ask.done();
+        Done(ask.name);
+      }
     }
     Sleep(10);
   }
@@ -142,6 +186,8 @@ void KeyWait() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "cells") == 0) return WriteCells(argv[2]) ? 0 : 1;
+  if (argc == 3 && std::strcmp(argv[1], "keys") == 0) return WriteWaitingKeys(argv[2]) ? 0 : 1;
   CreateThread(nullptr, 0, DoWhatTheTestAsks, nullptr, 0, nullptr);
   if (argc == 2 && std::strcmp(argv[1], "key-wait") == 0) KeyWait();
   RunDisplay();

@@ -2,12 +2,13 @@
 // the console's modes, cursor and colours into modes.txt: "given back" when
 // all are as before it ran, else what differs. Its exit status is the program's.
 // With paint, also the window's top left 80 x 25 cells as the program left
-// them, into cells.txt: a line a row, a cell as "CCCC:AA" (the character's
-// UTF-16 code and the attributes, in hex), the cells a space apart.
+// them, into cells.txt (console_cells.h).
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
+
+#include "tests/windows/console_cells.h"
 
 namespace {
 
@@ -27,28 +28,6 @@ Modes Read(HANDLE input, HANDLE output) {
   GetConsoleScreenBufferInfo(output, &info);
   modes.attributes = info.wAttributes;
   return modes;
-}
-
-// The cells as the console holds them: what any console window draws, where a
-// terminal under wine may show something else.
-bool WriteCells(HANDLE output) {
-  constexpr SHORT kColumns = 80, kRows = 25;
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  static CHAR_INFO cells[kRows][kColumns];
-  if (!GetConsoleScreenBufferInfo(output, &info)) return false;
-  SMALL_RECT region{info.srWindow.Left, info.srWindow.Top, static_cast<SHORT>(info.srWindow.Left + kColumns - 1),
-                    static_cast<SHORT>(info.srWindow.Top + kRows - 1)};
-  if (!ReadConsoleOutputW(output, &cells[0][0], COORD{kColumns, kRows}, COORD{0, 0}, &region)) return false;
-  FILE* file = std::fopen("cells.txt", "w");
-  if (file == nullptr) return false;
-  for (const auto& row : cells) {
-    for (SHORT c = 0; c < kColumns; ++c) {
-      std::fprintf(file, "%s%04x:%02x", c == 0 ? "" : " ", static_cast<unsigned>(row[c].Char.UnicodeChar),
-                   static_cast<unsigned>(row[c].Attributes & 0xFF));
-    }
-    std::fprintf(file, "\n");
-  }
-  return std::fclose(file) == 0;
 }
 
 }  // namespace
@@ -86,7 +65,7 @@ int wmain(int argc, wchar_t** argv) {
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
 
-  if (argc == 3 && !WriteCells(output)) return 104;
+  if (argc == 3 && !WriteConsoleCells(output, "cells.txt")) return 104;
   const Modes after = Read(input, output);
   FILE* report = std::fopen("modes.txt", "w");
   if (report == nullptr) return 102;

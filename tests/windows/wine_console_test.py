@@ -89,15 +89,35 @@ def parse_capture(text, columns=COLUMNS, rows_shown=ROWS):
 
 
 def load_golden(directory, name):
+    """The picture NAME as three grids of 25 rows of 80 cells: NAME.txt the
+    glyphs (blanks at the end of a line left out), NAME.colors the foreground
+    in hex, '.' for an empty cell, NAME.blink '*' for a blinking one. Read as
+    strictly as the C++ tests read it: a grid not 25 x 80, or a colour for an
+    empty cell or none for a glyph, is refused."""
+
     def grid(suffix):
-        with open(os.path.join(directory, name + suffix), encoding="utf-8") as f:
-            lines = f.read().split("\n")[:ROWS]
+        path = os.path.join(directory, name + suffix)
+        try:
+            with open(path, encoding="utf-8", newline="") as f:
+                text = f.read()
+        except OSError as error:
+            raise Failure(f"cannot read golden/{name}{suffix}: {error.strerror}")
+        lines = text.split("\n")
+        if lines[-1] == "":
+            lines.pop()  # the last line's end
         if len(lines) != ROWS:
             raise Failure(f"golden/{name}{suffix}: not {ROWS} lines")
         return lines
 
+    colors, blink = grid(".colors"), grid(".blink")
     glyphs = [line.ljust(COLUMNS) for line in grid(".txt")]
-    return {"glyphs": glyphs, "colors": grid(".colors"), "blink": grid(".blink")}
+    for r in range(ROWS):
+        where = f"golden/{name} row {r + 1}"
+        if not len(glyphs[r]) == len(colors[r]) == len(blink[r]) == COLUMNS:
+            raise Failure(f"{where}: not {COLUMNS} cells in each grid")
+        if any((glyph == " ") != (color == ".") for glyph, color in zip(glyphs[r], colors[r])):
+            raise Failure(f"{where}: a colour for an empty cell, or none for a glyph")
+    return {"glyphs": glyphs, "colors": colors, "blink": blink}
 
 
 def mismatches(screen, golden, rows=range(1, ROWS + 1), hidden=None, background=0):
@@ -124,6 +144,18 @@ def mismatches(screen, golden, rows=range(1, ROWS + 1), hidden=None, background=
 
 
 # ------------------------------------------------------------------ the pane
+
+
+def first_screen(look, what, ready, timeout, seen="the screen"):
+    """The first screen look() gives that ready() accepts; the last one is shown if none is."""
+    end = time.monotonic() + timeout
+    while True:
+        screen = look()
+        if ready(screen):
+            return screen
+        if time.monotonic() > end:
+            raise Failure(f"waited {timeout:.0f} s for {what}; {seen}:\n" + text_of(screen))
+        time.sleep(0.05)
 
 
 class Pane:
@@ -170,15 +202,7 @@ class Pane:
         self.tmux("send-keys", "-t", "0", *keys)
 
     def wait_for(self, what, ready, timeout=15.0):
-        """The first screen that ready() accepts; the last one is shown if none is."""
-        end = time.monotonic() + timeout
-        while True:
-            screen = self.screen()
-            if ready(screen):
-                return screen
-            if time.monotonic() > end:
-                raise Failure(f"waited {timeout:.0f} s for {what}; the screen:\n" + text_of(screen))
-            time.sleep(0.05)
+        return first_screen(self.screen, what, ready, timeout)
 
     def status(self, timeout=10.0):
         end = time.monotonic() + timeout
@@ -311,12 +335,15 @@ def case_ctrl_c(args):
 
 
 def case_ctrl_break(args):
-    """Ctrl-Break, through the handler's own path on a thread of its own: at
-    the title's key wait, and during a block's pause (which runs its course,
-    and the block's top row is erased first). Then "^C" and a line end at the
+    """Ctrl-Break, through the handler's own path on a thread of its own, and
+    as Ctrl+Pause's key event (wine's console window gives it so), alone or
+    behind a key typed just before it: at the title's key wait, and during a
+    block's pause (which runs its course, and the block's top row is erased
+    first; nothing of a next block shows). Then "^C" and a line end at the
     cursor, status 255."""
-    for when in ("title", "run"):
-        pane = Pane(args.probe, args, "ctrl_break_" + when)
+    ways = ("press-ctrl-break", "type-ctrl-pause", "type-x-ctrl-pause")
+    for when, way in [(when, way) for when in ("title", "run") for way in ways]:
+        pane = Pane(args.probe, args, f"ctrl_break_{when}_{way}")
         try:
             title_shown(pane, args)
             if when == "run":
@@ -326,48 +353,61 @@ def case_ctrl_break(args):
                 time.sleep(0.3)  # well inside the first block's pause
             before = pane.cursor()
             pressed = time.monotonic()
-            pane.ask("press-ctrl-break", wait=False)
-            expect(pane.status() == 255, f"Ctrl-Break at the {when}: status not 255")
+            pane.ask(way, wait=False)
+            expect(pane.status() == 255, f"{way} at the {when}: status not 255")
             took = time.monotonic() - pressed
             screen = pane.screen()
-            # In reading order: a "^C" may wrap from column 80 to the next row.
-            glyphs = [cell[0] for row in screen for cell in row]
-            echoes = [i for i in range(len(glyphs) - 1) if glyphs[i] == "^" and glyphs[i + 1] == "C"]
-            expect(len(echoes) == 1, f"Ctrl-Break at the {when}: not one ^C:\n" + text_of(screen))
-            column, row = echoes[0] % COLUMNS + 1, echoes[0] // COLUMNS + 1
+            echo = echo_in_reading_order(screen, f"{way} at the {when}")
+            column, row = echo % COLUMNS + 1, echo // COLUMNS + 1
             # After the C the cursor is one cell on (the next row's first after
             # column 80); the line end takes it to column 1 of the row below.
-            after_row = (echoes[0] + 2) // COLUMNS + 1
+            after_row = (echo + 2) // COLUMNS + 1
             expect(pane.cursor() == (1, after_row + 1),
-                   f"Ctrl-Break at the {when}: ^C at ({column}, {row}), the cursor at {pane.cursor()}, "
+                   f"{way} at the {when}: ^C at ({column}, {row}), the cursor at {pane.cursor()}, "
                    f"not at (1, {after_row + 1}) after a line end")
             if when == "title":
                 # Nothing drawn between: the echo is where the title left the cursor.
                 expect((column, row) == before, f"^C at {(column, row)}, the cursor was at {before}")
                 title = load_golden(args.golden, "title")
                 found = mismatches(screen, title, rows=range(1, row), hidden=set())
-                expect(not found, "Ctrl-Break at the title changed the title:\n  " + "\n  ".join(found[:10]))
+                expect(not found, f"{way} at the title changed the title:\n  " + "\n  ".join(found[:10]))
             else:
                 # The block's pause of 2500 ms runs out (a lower bound only, less
                 # what had passed of it and some slack for the status file)...
                 least = FIRST_PAUSE - (pressed - started) - 0.2
-                expect(took >= least, f"Ctrl-Break in the pause ended the program after {took:.2f} s, "
+                expect(took >= least, f"{way} in the pause ended the program after {took:.2f} s, "
                        f"before the pause ran out ({least:.2f} s at least)")
-                # ...and the echo follows the erase of the block's top row; its
-                # other two rows are still drawn. "^C" is where that row ends.
-                # Counted in reading order, as the echo wraps where the row ends
-                # in column 80.
-                top_row = range(echoes[0] - BLOCK_WIDTH, echoes[0])
-                expect(top_row.start >= 0 and all(glyphs[i] == " " for i in top_row),
-                       f"^C at ({column}, {row}) does not follow an erased row:\n" + text_of(screen))
-                below = [glyphs[i + down * COLUMNS] for down in (1, 2) for i in top_row]
-                whole = glyphs.count(FULL_BLOCK)
-                expect(below == [FULL_BLOCK] * 2 * BLOCK_WIDTH and whole == 2 * BLOCK_WIDTH,
-                       f"not the block's two lower rows under the erased one, and nothing more:\n" + text_of(screen))
+                expect_echo_after_erased_row(screen, way)
                 prompt = load_golden(args.golden, "stop_prompt")
                 expect(not mismatches(screen, prompt, rows=[ROWS]), "the stop prompt is gone")
         finally:
             pane.close()
+
+
+def echo_in_reading_order(screen, way):
+    """Where the one "^C" is, counting the cells in reading order from 0: it
+    may wrap from column 80 to the next row."""
+    glyphs = [cell[0] for row in screen for cell in row]
+    echoes = [i for i in range(len(glyphs) - 1) if glyphs[i] == "^" and glyphs[i + 1] == "C"]
+    expect(len(echoes) == 1, f"{way}: not one ^C:\n" + text_of(screen))
+    return echoes[0]
+
+
+def expect_echo_after_erased_row(screen, way):
+    """The interrupt key in a block's pause: the one "^C" follows the erase of
+    the block's top row, its other two rows still drawn, and nothing of a
+    next block shows. Counted in reading order, as the echo wraps where the
+    row ends in column 80."""
+    echo = echo_in_reading_order(screen, way)
+    glyphs = [cell[0] for row in screen for cell in row]
+    column, row = echo % COLUMNS + 1, echo // COLUMNS + 1
+    top_row = range(echo - BLOCK_WIDTH, echo)
+    expect(top_row.start >= 0 and all(glyphs[i] == " " for i in top_row),
+           f"{way}: ^C at ({column}, {row}) does not follow an erased row:\n" + text_of(screen))
+    below = [glyphs[i + down * COLUMNS] for down in (1, 2) for i in top_row]
+    whole = glyphs.count(FULL_BLOCK)
+    expect(below == [FULL_BLOCK] * 2 * BLOCK_WIDTH and whole == 2 * BLOCK_WIDTH,
+           f"{way}: not the block's two lower rows under the erased one, and nothing more:\n" + text_of(screen))
 
 
 def case_resize(args):
@@ -589,6 +629,169 @@ def case_modes_given_back(args):
             pane.close()
 
 
+# ------------------------------------------------------------------ the window
+
+
+class ConsoleWindow:
+    """One run of a command in wine's console window (wineconsole) on a
+    virtual X display of its own, its keys typed as X key events into the
+    window and its cells read from the console by the test build (which the
+    command runs, in the window's working directory). Each case has a wine
+    prefix of its own: wine's foreground window is one for all the windows
+    of a prefix, and a case's keys would go to another's."""
+
+    def __init__(self, args, name, command):
+        self.work = os.path.join(args.work, f"{name}-{os.getpid()}")
+        os.makedirs(self.work, exist_ok=True)
+        self.env = dict(wine_env(args.prefix), DISPLAY=args.display)
+        self.xvfb = subprocess.Popen(["Xvfb", args.display, "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.console = None
+        try:
+            end = time.monotonic() + 15
+            while self.xdotool("getdisplaygeometry", check=False) is None:
+                expect(self.xvfb.poll() is None, f"Xvfb could not take display {args.display} (in use?)")
+                expect(time.monotonic() < end, f"Xvfb on {args.display} did not start in 15 s")
+                time.sleep(0.1)
+            self.console = subprocess.Popen(["wineconsole", *command], cwd=self.work, env=self.env,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.window = self.find_window()
+        except BaseException:
+            self.close()
+            raise
+
+    def xdotool(self, *words, check=True):
+        done = subprocess.run(["xdotool", *words], env=self.env, capture_output=True, text=True)
+        if done.returncode != 0:
+            expect(not check, f"xdotool {words[0]}: {done.stderr.strip()} (status {done.returncode})")
+            return None
+        return done.stdout
+
+    def find_window(self, timeout=30.0):
+        """The console's window: the one of some size (wine makes 1 x 1 ones of its own)."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            for window in (self.xdotool("search", "--onlyvisible", "--name", ".", check=False) or "").split():
+                geometry = self.xdotool("getwindowgeometry", "--shell", window, check=False) or ""
+                size = dict(line.split("=", 1) for line in geometry.split())
+                if int(size.get("WIDTH", 0)) > 100 and int(size.get("HEIGHT", 0)) > 100:
+                    return window
+            expect(self.console.poll() is None, f"wineconsole ended with status {self.console.poll()}")
+            time.sleep(0.1)
+        raise Failure(f"no console window in {timeout:.0f} s")
+
+    def keys(self, *keys):
+        # X's focus, then the keys as a keyboard types them (XTEST), not sent
+        # to the window: wine drops sent ones.
+        self.xdotool("windowfocus", "--sync", self.window)
+        self.xdotool("key", "--delay", "50", *keys)
+
+    def cells(self):
+        """The cells the console holds now, read by the test build."""
+        asked = os.path.join(self.work, "read-cells")
+        open(asked, "w").close()
+        end = time.monotonic() + 10
+        while os.path.exists(asked):
+            expect(self.console.poll() is None, "the program ended before its cells were read")
+            expect(time.monotonic() < end, "the test build did not read the cells")
+            time.sleep(0.02)
+        return console_cells(os.path.join(self.work, "cells.txt"))
+
+    def wait_for(self, what, ready, timeout=15.0):
+        return first_screen(self.cells, what, ready, timeout, "the console's cells")
+
+    def ended(self, timeout=15.0):
+        """The command's exit status, once the window has closed."""
+        try:
+            return self.console.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the console window did not close within {timeout:.0f} s")
+
+    def close(self):
+        if self.console is not None and self.console.poll() is None:
+            # The prefix is this case's own: its wine processes are ours alone.
+            subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True, timeout=30)
+            self.console.wait(30)
+        self.xvfb.terminate()
+        self.xvfb.wait(30)
+
+
+def window_batch(args, name):
+    """A batch file that runs the test build, has it leave the window's
+    cells as the game left them in game-cells.txt, echoes a line with the
+    game's status, and leaves the cells once more in batch-cells.txt (the
+    window closes when the batch file ends)."""
+    batch = os.path.join(args.work, f"{name}-{os.getpid()}.bat")
+    probe = windows_path(args.probe)
+    with open(batch, "w", newline="\r\n") as f:
+        f.write(f'@echo off\n"{probe}"\nset status=%errorlevel%\n"{probe}" keys game-keys.txt\n'
+                f'"{probe}" cells game-cells.txt\n'
+                f'echo {BATCH_LINE} %status%\n"{probe}" cells batch-cells.txt\n')
+    return ["cmd", "/c", windows_path(batch)]
+
+
+def window_cells_left(window, way, status, keys_left):
+    """The cells the game left, and the row of the batch file's line, once it
+    went on after the game with status: the row below the game's cursor. The
+    keys the game left waiting are keys_left (UTF-16 codes)."""
+    expect(window.ended() == 0, f"{way}: the batch file did not end with its last command's 0")
+    with open(os.path.join(window.work, "game-keys.txt")) as f:
+        left = [int(code, 16) for code in f.read().split()]
+    expect(left == keys_left, f"{way}: the keys left waiting are {left}, not {keys_left}")
+    game = console_cells(os.path.join(window.work, "game-cells.txt"))
+    batch = console_cells(os.path.join(window.work, "batch-cells.txt"))
+    line = f"{BATCH_LINE} {status}"
+    rows = [r for r in range(1, ROWS + 1) if row_text(batch, r).startswith(line)]
+    expect(len(rows) == 1, f"{way}: not one line of the batch file's after status {status}:\n" + text_of(batch))
+    expect("Terminate batch job" not in text_of(batch), f"{way}: asked to terminate:\n" + text_of(batch))
+    return game, rows[0]
+
+
+def case_window_ctrl_c(args):
+    """In the console window, Ctrl-C typed on the keyboard starts the run at
+    the title (read from the console's cells) and stops it, and is left
+    waiting for the shell; the batch file goes on, its line under the goodbye."""
+    window = ConsoleWindow(args, "window_ctrl_c", window_batch(args, "window_ctrl_c"))
+    try:
+        window.wait_for("the title", matches(load_golden(args.golden, "title")))
+        window.keys("ctrl+c")
+        window.wait_for("the stop prompt", matches(load_golden(args.golden, "stop_prompt"), rows=[ROWS]))
+        window.keys("ctrl+c")
+        screen, row = window_cells_left(window, "Ctrl-C", 0, keys_left=[3])
+        expect(row == 4, f"the batch file's line is on row {row}, not under the goodbye:\n" + text_of(screen))
+        expect_picture(screen, load_golden(args.golden, "goodbye"), "the goodbye", rows=range(1, row))
+    finally:
+        window.close()
+
+
+def case_window_ctrl_pause(args):
+    """In the console window, Ctrl+Pause typed on the keyboard (the window
+    gives it as a key event) at the title, and in a block's pause: "^C" at
+    the cursor, after the title or after the block's first erased row, with
+    nothing of a next block; status 255, the keys typed ahead dropped, and the
+    batch file goes on below."""
+    for when in ("title", "run"):
+        name = f"window_ctrl_pause_{when}"
+        window = ConsoleWindow(args, name, window_batch(args, name))
+        try:
+            title = load_golden(args.golden, "title")
+            window.wait_for("the title", matches(title))
+            if when == "run":
+                window.keys("x")
+                window.wait_for("a block", lambda screen: any(cell[0] == FULL_BLOCK for row in screen for cell in row))
+            window.keys("ctrl+Pause")
+            screen, row = window_cells_left(window, f"Ctrl+Pause at the {when}", 255, keys_left=[])
+            echo_rows = [r for r in range(1, ROWS + 1) if "^C" in row_text(screen, r)]
+            expect(echo_rows == [row - 1], f"Ctrl+Pause at the {when}: ^C not on the row above the batch "
+                   f"file's line, {row}:\n" + text_of(screen))
+            if when == "title":
+                expect_picture(screen, title, "the title above the ^C", rows=range(1, row - 1))
+            else:
+                expect_echo_after_erased_row(screen, "Ctrl+Pause in the pause")
+        finally:
+            window.close()
+
+
 def make_prefix(args):
     """The prefix the cases share: made once, by wineboot, before them."""
     os.makedirs(args.prefix, exist_ok=True)
@@ -637,6 +840,53 @@ def case_start_colours(args):
         pane.close()
 
 
+def case_golden_reader(args):
+    """Every golden picture is read; a copy spoiled in any one way is refused,
+    as the C++ tests' reader refuses it."""
+    import shutil
+    import tempfile
+
+    names = sorted({f.rsplit(".", 1)[0] for f in os.listdir(args.golden) if f.endswith(".colors")})
+    expect(names, f"no golden pictures in {args.golden}")
+    for name in names:
+        load_golden(args.golden, name)
+
+    # Each takes a grid's lines and what an empty cell is in it.
+    def last_line_dropped(lines, empty):
+        return lines[:-1]
+
+    def first_row_a_cell_short(lines, empty):
+        return [lines[0].ljust(COLUMNS, empty)[:-1], *lines[1:]]
+
+    def first_row_a_cell_long(lines, empty):
+        return [lines[0].ljust(COLUMNS + 1, empty), *lines[1:]]
+
+    def first_colour_flipped(lines, empty):
+        # A colour where the cell is empty, or none for its glyph.
+        return [("." if lines[0][0] != "." else "7") + lines[0][1:], *lines[1:]]
+
+    # A short glyph row is no fault: the blanks at a line's end are left out.
+    spoilings = [(".txt", last_line_dropped), (".colors", last_line_dropped), (".blink", last_line_dropped),
+                 (".colors", first_row_a_cell_short), (".blink", first_row_a_cell_short),
+                 (".txt", first_row_a_cell_long), (".colors", first_row_a_cell_long),
+                 (".blink", first_row_a_cell_long), (".colors", first_colour_flipped)]
+    with tempfile.TemporaryDirectory() as spoiled:
+        for suffix, spoil in spoilings:
+            for name in names:
+                for part in (".txt", ".colors", ".blink"):
+                    shutil.copy(os.path.join(args.golden, name + part), spoiled)
+                path = os.path.join(spoiled, name + suffix)
+                with open(path, encoding="utf-8", newline="") as f:
+                    lines = f.read().split("\n")[:ROWS]
+                with open(path, "w", encoding="utf-8", newline="") as f:
+                    f.write("\n".join(spoil(lines, " " if suffix == ".txt" else ".")) + "\n")
+                try:
+                    load_golden(spoiled, name)
+                except Failure:
+                    continue
+                raise Failure(f"golden/{name}{suffix}, {spoil.__name__.replace('_', ' ')}: read all the same")
+
+
 CASES = {
     "title_and_goodbye": case_title_and_goodbye,
     "function_key": case_function_key,
@@ -651,6 +901,9 @@ CASES = {
     "key_wait": case_key_wait,
     "start_colours": case_start_colours,
     "modes_given_back": case_modes_given_back,
+    "golden_reader": case_golden_reader,
+    "window_ctrl_c": case_window_ctrl_c,
+    "window_ctrl_pause": case_window_ctrl_pause,
 }
 
 
@@ -663,6 +916,7 @@ def main():
     parser.add_argument("--golden")
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--work")
+    parser.add_argument("--display", help="the X display a console window case runs its Xvfb on")
     args = parser.parse_args()
     try:
         if args.case == "prefix":
