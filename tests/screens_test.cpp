@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "run/run_display.h"
 #include "screens/run_screens.h"
 #include "screens/title_screen.h"
+#include "tests/support/golden_picture.h"
 #include "tests/support/sim_terminal.h"
 #include "tests/support/vterm_screen.h"
 
@@ -28,71 +27,9 @@ using sim::SimTerminal;
 
 // ---------------------------------------------------------------- golden pictures
 
-// A screen as three grids of 25 lines: NAME.txt the glyphs as they look (UTF-8,
-// blanks at the end of a line left out), NAME.colors the foreground in hex
-// ('.' for an empty cell), NAME.blink '*' for a blinking cell. The background
-// is black everywhere.
-struct Golden {
-  std::vector<std::vector<std::string>> glyph;  // [row - 1][column - 1]
-  std::vector<std::string> color;
-  std::vector<std::string> blink;
+using Golden = golden::Picture;
 
-  void Put(int column, int row, const std::string& g, char fg, bool blinking) {
-    glyph[row - 1][column - 1] = g;
-    color[row - 1][column - 1] = fg;
-    blink[row - 1][column - 1] = blinking ? '*' : '.';
-  }
-};
-
-std::vector<std::string> SplitGlyphs(const std::string& line) {
-  std::vector<std::string> glyphs;
-  for (char c : line) {
-    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !glyphs.empty()) {
-      glyphs.back() += c;
-    } else {
-      glyphs.emplace_back(1, c);
-    }
-  }
-  return glyphs;
-}
-
-std::vector<std::string> ReadGrid(const std::string& file) {
-  std::ifstream in(std::string(QUORVANTELIS_GOLDEN_DIR) + "/" + file);
-  if (!in) throw std::runtime_error("cannot read golden/" + file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  if (lines.size() != 25) throw std::runtime_error("golden/" + file + ": not 25 lines");
-  return lines;
-}
-
-Golden LoadGolden(const std::string& name) {
-  Golden golden;
-  golden.color = ReadGrid(name + ".colors");
-  golden.blink = ReadGrid(name + ".blink");
-  for (const std::string& line : ReadGrid(name + ".txt")) {
-    golden.glyph.push_back(SplitGlyphs(line));
-    if (golden.glyph.back().size() < 80) golden.glyph.back().resize(80, " ");
-  }
-  for (int r = 0; r < 25; ++r) {
-    const std::string where = "golden/" + name + " row " + std::to_string(r + 1);
-    if (golden.glyph[r].size() != 80 || golden.color[r].size() != 80 || golden.blink[r].size() != 80) {
-      throw std::runtime_error(where + ": not 80 cells in each grid");
-    }
-    for (int c = 0; c < 80; ++c) {
-      if ((golden.glyph[r][c] == " ") != (golden.color[r][c] == '.')) {
-        throw std::runtime_error(where + ": a colour for an empty cell, or none for a glyph");
-      }
-    }
-  }
-  return golden;
-}
-
-const Golden& Picture(const std::string& name) {
-  static std::map<std::string, Golden> loaded;
-  auto found = loaded.find(name);
-  if (found == loaded.end()) found = loaded.emplace(name, LoadGolden(name)).first;
-  return found->second;
-}
+const Golden& Picture(const std::string& name) { return golden::Load(name); }
 
 std::string Describe(const sim::Look& look) {
   char text[64];

@@ -1,6 +1,6 @@
 // The PC's own services as the DOS build calls them: the BIOS video,
 // keyboard, wait hook, data area and timer, the interrupt vector table,
-// DOS's vectors and exit, and the text screen's memory. Each call declares
+// DOS's exit, and the text screen's memory. Each call declares
 // every register the BIOS may change (all but BP, SP and the segment
 // registers); ES is saved where a call gives one back, since the compiler
 // takes ES to be DS.
@@ -39,6 +39,18 @@ inline void BiosSetBlinkMode(bool on) {  // AX=1003h, BL
   asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "ecx", "edx", "esi", "edi", "cc", "memory");
 }
 
+// The display the BIOS drives (int 10h AX=1A00h, a VGA BIOS's call: AL=1Ah
+// back where the call is known), or 0 where it does not say (an EGA, CGA or
+// older BIOS).
+inline constexpr uint8_t kVgaColor = 0x08;
+inline constexpr uint8_t kVgaMono = 0x07;
+
+inline uint8_t BiosDisplay() {  // AX=1A00h: BL
+  uint16_t ax = 0x1A00, bx = 0;
+  asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "ecx", "edx", "esi", "edi", "cc", "memory");
+  return static_cast<uint8_t>(ax) == 0x1A ? static_cast<uint8_t>(bx) : 0;
+}
+
 struct CursorPlace {
   uint8_t column;  // from 0
   uint8_t row;     // from 0
@@ -70,19 +82,30 @@ inline void BiosTeletype(uint8_t code) {  // AH=0Eh, page 0
 
 // ---------------------------------------------------------------- memory by segment
 
-inline uint8_t PeekByte(uint16_t segment, uint16_t offset) {
-  uint8_t value;
-  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovb %%es:(%2), %0\n\tpopw %%es"
+// A byte or a word of memory, by segment and offset.
+template <typename T>
+inline T Peek(uint16_t segment, uint16_t offset) {
+  T value;
+  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmov %%es:(%2), %0\n\tpopw %%es"
                : "=q"(value)
                : "r"(segment), "r"(uint32_t{offset})
                : "memory");
   return value;
 }
 
-// The BIOS data area (segment 40h): the text screen's rows less one, kept
-// by EGA and later BIOSes (0 where the BIOS does not keep it), and the copy
-// of the mode control register, whose bit 5 is the blink mode.
+inline uint8_t PeekByte(uint16_t segment, uint16_t offset) { return Peek<uint8_t>(segment, offset); }
+
+// The BIOS data area (segment 40h): the tick count, the text screen's rows
+// less one, kept by EGA and later BIOSes (0 where the BIOS does not keep
+// it), and the copy of the CGA's mode control register, whose bit 5 is the
+// blink mode. dosbox 0.74 keeps that copy up to date (at a mode set and at
+// AX=1003h); SeaBIOS's video BIOS writes 0 there at a mode set and leaves it
+// so, also at AX=1003h, which reads as bright backgrounds whatever the
+// screen does: on a VGA the blink mode is read from its attribute controller
+// instead (VgaAttributeMode). An EGA's registers cannot be read back, so
+// there, as on a CGA, the copy is all there is.
 inline constexpr uint16_t kBiosData = 0x40;
+inline constexpr uint16_t kBiosTicks = 0x6C;
 inline constexpr uint16_t kBiosRowsLessOne = 0x84;
 inline constexpr uint16_t kBiosModeControl = 0x65;
 inline constexpr uint8_t kModeControlBlink = 0x20;
@@ -122,15 +145,26 @@ inline void BiosAnnounceWait(uint32_t micros) {  // AH=90h, CX:DX
 
 // ---------------------------------------------------------------- the timer
 
-// The BIOS's tick count at 0040:006C: 18.2 ticks a second since midnight.
+// The BIOS's tick count in its data area: 18.2 ticks a second since midnight.
 inline uint32_t BiosTicks() {
   uint32_t ticks;
-  asm volatile("pushw %%es\n\tmovw $0x40, %%ax\n\tmovw %%ax, %%es\n\tmovl %%es:0x6C, %0\n\tpopw %%es"
+  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovl %%es:%c2, %0\n\tpopw %%es"
                : "=r"(ticks)
-               :
-               : "eax", "memory");
+               : "r"(kBiosData), "i"(kBiosTicks)
+               : "memory");
   return ticks;
 }
+
+// The timer chip's (an 8253 or 8254) channel 0, which ticks the BIOS's
+// clock, and its control port, with the 8254's read-back command for
+// channel 0's status and count; the interrupt controller's (an 8259)
+// command port, with its command to read the requests waiting (IRR: bit 0,
+// the timer's).
+inline constexpr uint16_t kTimerChannel0 = 0x40;
+inline constexpr uint16_t kTimerControl = 0x43;
+inline constexpr uint8_t kReadBackChannel0 = 0xC2;
+inline constexpr uint16_t kPicCommand = 0x20;
+inline constexpr uint8_t kPicReadRequests = 0x0A;
 
 inline void OutByte(uint16_t port, uint8_t value) { asm volatile("outb %0, %1" : : "a"(value), "Nd"(port)); }
 
@@ -158,13 +192,13 @@ struct TimerReading {
 
 inline TimerReading ReadTimer() {
   const uint32_t flags = SaveFlagsAndDisable();
-  OutByte(0x43, 0xC2);  // read back channel 0: its status, then its count
-  const uint8_t status = InByte(0x40);
-  const uint8_t low = InByte(0x40);
-  const uint8_t high = InByte(0x40);
+  OutByte(kTimerControl, kReadBackChannel0);  // its status, then its count
+  const uint8_t status = InByte(kTimerChannel0);
+  const uint8_t low = InByte(kTimerChannel0);
+  const uint8_t high = InByte(kTimerChannel0);
   uint32_t ticks = BiosTicks();
-  OutByte(0x20, 0x0A);  // the interrupt controller's requests waiting
-  const bool tickWaiting = (InByte(0x20) & 1) != 0;
+  OutByte(kPicCommand, kPicReadRequests);
+  const bool tickWaiting = (InByte(kPicCommand) & 1) != 0;
   RestoreFlags(flags);
 
   const uint32_t count = (low | high << 8) == 0 ? 0x10000u : uint32_t(low | high << 8);
@@ -181,10 +215,31 @@ inline TimerReading ReadTimer() {
   return {ticks, static_cast<uint16_t>(cycles)};
 }
 
+// The VGA's attribute controller: one port for the index and the data in
+// turn, set to the index by a read of the input status register. Bit 5 of
+// the index keeps the palette enabled (the screen on). Its mode register
+// (index 10h) has the blink mode in bit 3.
+inline constexpr uint16_t kVgaInputStatus = 0x3DA;
+inline constexpr uint16_t kVgaAttributeIndex = 0x3C0;
+inline constexpr uint16_t kVgaAttributeRead = 0x3C1;
+inline constexpr uint8_t kVgaPaletteOn = 0x20;
+inline constexpr uint8_t kVgaAttributeMode = 0x10;
+inline constexpr uint8_t kVgaModeBlink = 0x08;
+
+inline uint8_t VgaAttributeMode() {
+  const uint32_t flags = SaveFlagsAndDisable();
+  InByte(kVgaInputStatus);
+  OutByte(kVgaAttributeIndex, kVgaPaletteOn | kVgaAttributeMode);
+  const uint8_t mode = InByte(kVgaAttributeRead);
+  InByte(kVgaInputStatus);  // the port back on the index, as the BIOS expects it
+  RestoreFlags(flags);
+  return mode;
+}
+
 // Sleeps until the next interrupt (the timer's tick at the latest).
 inline void Halt() { asm volatile("sti\n\thlt" : : : "memory"); }
 
-// ---------------------------------------------------------------- int 21h, DOS
+// ---------------------------------------------------------------- the interrupt vector table, DOS
 
 struct FarPointer {
   uint16_t offset;
@@ -213,25 +268,6 @@ inline void WriteVector(uint8_t number, FarPointer handler) {
                : "r"(uint32_t{number} * 4), "r"(handler.offset), "r"(handler.segment)
                : "memory");
   RestoreFlags(flags);
-}
-
-// The segments go through registers the call gives back anyway: an operand
-// in memory may be addressed through ESP, which the push has moved.
-inline FarPointer DosVector(uint8_t number) {  // AH=35h: ES:BX
-  uint16_t ax = static_cast<uint16_t>(0x3500 | number), bx;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %%ax\n\tpopw %%es"
-               : "+a"(ax), "=b"(bx)
-               :
-               : "ecx", "edx", "esi", "edi", "cc", "memory");
-  return {bx, ax};
-}
-
-inline void DosSetVector(uint8_t number, FarPointer handler) {  // AH=25h: DS:DX
-  uint16_t ax = static_cast<uint16_t>(0x2500 | number), bx = handler.segment, dx = handler.offset;
-  asm volatile("pushw %%ds\n\tmovw %%bx, %%ds\n\tint $0x21\n\tpopw %%ds"
-               : "+a"(ax), "+b"(bx), "+d"(dx)
-               :
-               : "ecx", "esi", "edi", "cc", "memory");
 }
 
 [[noreturn]] inline void DosExit(uint8_t status) {  // AH=4Ch

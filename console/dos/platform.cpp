@@ -17,6 +17,15 @@ using namespace dos;
 
 constexpr uint8_t kColorText = 3;  // 80 x 25, 16 colours
 
+// Whether attribute bit 7 blinks (else it brightens the background): on a
+// VGA as the hardware says, on an EGA (whose registers cannot be read) or a
+// CGA as the BIOS's copy of the mode control register says.
+bool BlinkMode() {
+  const uint8_t display = BiosDisplay();
+  if (display == kVgaColor || display == kVgaMono) return (VgaAttributeMode() & kVgaModeBlink) != 0;
+  return (PeekByte(kBiosData, kBiosModeControl) & kModeControlBlink) != 0;
+}
+
 class DosScreen final : public Platform {
  public:
   void Start() override {
@@ -28,7 +37,7 @@ class DosScreen final : public Platform {
     // Bit 7 of the mode only says the last mode set did not clear the screen.
     if ((video.mode & 0x7F) != kColorText || otherRows) BiosSetVideoMode(kColorText);  // which blanks it
     if (video.page != 0) BiosSetPage(0);
-    startBlink_ = (PeekByte(kBiosData, kBiosModeControl) & kModeControlBlink) != 0;
+    startBlink_ = BlinkMode();
     BiosSetBlinkMode(true);
     // The console starts in the colours under the cursor and keeps their
     // background for every cell.

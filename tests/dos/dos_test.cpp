@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/dos/dosbox_run.h"
+#include "tests/dos/qemu_run.h"
 #include "tests/support/pc_golden.h"
 
 namespace {
@@ -35,19 +37,43 @@ constexpr double kHelperLateMs = 0.2;
 
 // ---------------------------------------------------------------- runs
 
+// The PC the program runs on: dosbox, or QEMU's PC with SeaBIOS for the
+// cases instantiated with the prefix SeaBios.
+enum class Host { DosBox, SeaBios };
+
+// A script for the PC with SeaBIOS: the keys Enter and Space, and
+// Ctrl-Break, pressed on its keyboard rather than typed by the helper; no
+// pause skipped, since a key pressed takes a moment to come.
+std::string OnTheKeyboard(const std::string& script) {
+  static const std::pair<std::string, std::string> kKeys[] = {
+      {" key 1C0D", " press ret"}, {" key 3920", " press spc"}, {" break", " press ctrl-pause"}};
+  std::string out;
+  std::istringstream lines(script);
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "pause * skip") continue;
+    for (const auto& [typed, pressed] : kKeys)
+      if (line.size() >= typed.size() && line.compare(line.size() - typed.size(), typed.size(), typed) == 0)
+        line = line.substr(0, line.size() - typed.size()) + pressed;
+    out += line + "\n";
+  }
+  return out;
+}
+
 class DosRun {
  protected:
-  static bool Skipped(std::string* why) { return !dos::CanRun(why); }
-
-  const dos::Run& RunScript(const std::string& script, int timeoutSeconds = 30) {
-    run_ = dos::RunProgram(script, timeoutSeconds);
+  const dos::Run& RunScript(const std::string& script, int timeoutSeconds = 30,
+                            const std::string& program = QUORVANTELIS_DOS_PROGRAM, const std::string& arguments = "") {
+    run_ = host_ == Host::SeaBios ? dos::RunOnSeaBios(OnTheKeyboard(script), timeoutSeconds, program, arguments)
+                                  : dos::RunProgram(script, timeoutSeconds, program, arguments);
     return run_;
   }
 
   dos::Screen Dumped(const std::string& file) {
     const auto screen = run_.Dump(file);
-    if (!screen) ADD_FAILURE() << file << " was not written; dosbox said:\n" << run_.log;
-    return screen.value_or(dos::Screen{std::vector<std::uint16_t>(2000), 0, 0, 0, false, 0});
+    if (!screen) ADD_FAILURE() << file << " was not written; the PC said:\n" << run_.log;
+    dos::Screen blank;
+    blank.words.assign(2000, 0);
+    return screen.value_or(blank);
   }
 
   // The program put back the vectors of int 1Bh and 23h that it found.
@@ -58,6 +84,7 @@ class DosRun {
     EXPECT_EQ(v[3], v[2]) << "int 23h";
   }
 
+  Host host_ = Host::DosBox;
   dos::Run run_;
 };
 
@@ -66,8 +93,11 @@ template <typename Base>
 class WithDosBox : public Base, protected DosRun {
  protected:
   void SetUp() override {
+    const std::string suite = testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    host_ = suite.rfind("SeaBios/", 0) == 0 ? Host::SeaBios : Host::DosBox;
     std::string why;
-    if (Skipped(&why)) GTEST_SKIP() << "no DOS run here (" << why << "): make dos-deps";
+    if (host_ == Host::SeaBios ? !dos::CanRunOnSeaBios(&why) : !dos::CanRun(&why))
+      GTEST_SKIP() << "no DOS run here (" << why << "): make dos-deps";
   }
   void TearDown() override {
     if (!this->HasFailure()) run_.Remove();
@@ -112,6 +142,12 @@ INSTANTIATE_TEST_SUITE_P(Dos, TitleScreen,
                                          Start{"InMode3NotCleared", "load 0 mode 83\nload 0 paint 17\n", 1},
                                          Start{"WithBrightBackgrounds", "load 0 blink 0\n", 0},
                                          // MODE CON LINES=50, and old text: mode 3 is set, 25 rows, blank.
+                                         Start{"On50Lines", "load 0 lines50\nload 0 fill 1E41\n", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+// On SeaBIOS: its own mode set, its own 50-line font, its 40:65.
+INSTANTIATE_TEST_SUITE_P(SeaBios, TitleScreen,
+                         testing::Values(Start{"OnBlack", "", 0}, Start{"OnBlue", "load 0 paint 17\n", 1},
+                                         Start{"WithBrightBackgrounds", "load 0 blink 0\n", 0},
                                          Start{"On50Lines", "load 0 lines50\nload 0 fill 1E41\n", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -200,6 +236,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A screen of 50 rows is made 25 at the start: the goodbye stands on 25.
         KeyCase{"On50Lines", "load 0 lines50\n" + kStart + "pause 1 key " + kSpace, 1, 0x3920}),
     [](const auto& info) { return std::string(info.param.name); });
+// On SeaBIOS, the keys pressed on its keyboard, one block on its timer.
+INSTANTIATE_TEST_SUITE_P(SeaBios, KeyEndsTheRun,
+                         testing::Values(KeyCase{"DuringBlock1", kStart + "pause 1 key " + kSpace, 1, 0x3920},
+                                         KeyCase{"On50Lines", "load 0 lines50\n" + kStart + "pause 1 key " + kSpace, 1,
+                                                 0x3920}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl-Break, given as the BIOS gives it: "^C" and a line end at the cursor
 // of the next write statement or key take, and status 255.
@@ -256,6 +298,12 @@ INSTANTIATE_TEST_SUITE_P(Dos, CtrlBreak,
                                          // The goodbye line is drawn, then "^C" on row 2, in yellow.
                                          BreakCase{"BetweenBlocks", "take 1 key 1C0D\ntest 2 break", 1, 2, 14, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+// On SeaBIOS, Ctrl+Break pressed on its keyboard (E0 46 E0 C6), which its
+// keyboard interrupt makes the word 0000 and a call of int 1Bh.
+INSTANTIATE_TEST_SUITE_P(SeaBios, CtrlBreak,
+                         testing::Values(BreakCase{"AtTheTitle", "take 1 break", 53, 21, 13, 8},
+                                         BreakCase{"DuringAPause", "take 1 key 1C0D\npause 1 break", 0, 0, 0, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A screen the console starts on, filled with one cell word.
 struct Fill {
@@ -274,7 +322,7 @@ TEST_P(ConsoleStart, KeepsTheScreenAndRingsEachBell) {
   const std::uint16_t word = GetParam().word;
   char fill[40];
   std::snprintf(fill, sizeof fill, "load 0 fill %04X\n", word);
-  run_ = dos::RunProgram(std::string(fill) + "exit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_PROBE);
+  RunScript(std::string(fill) + "exit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_PROBE);
   EXPECT_EQ(run_.status, 0) << run_.log;
   const dos::Screen end = Dumped("END.BIN");
   int changed = 0;
@@ -294,6 +342,8 @@ INSTANTIATE_TEST_SUITE_P(Dos, ConsoleStart,
                          testing::Values(Fill{"BlanksInWhiteOnBlue", 0x1F20}, Fill{"OldTextInWhiteOnBlue", 0x1F41},
                                          Fill{"OldTextInLightGray", 0x0741}),
                          [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SeaBios, ConsoleStart, testing::Values(Fill{"OldTextInWhiteOnBlue", 0x1F41}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 using ConsoleClear = DosCases<Fill>;
 
@@ -305,7 +355,7 @@ TEST_P(ConsoleClear, BlanksTheOldScreen) {
   const std::uint16_t word = GetParam().word;
   char fill[40];
   std::snprintf(fill, sizeof fill, "load 0 fill %04X\n", word);
-  run_ = dos::RunProgram(std::string(fill) + "exit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_PROBE, "clear");
+  RunScript(std::string(fill) + "exit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_PROBE, "clear");
   EXPECT_EQ(run_.status, 0) << run_.log;
   const dos::Screen end = Dumped("END.BIN");
   const std::uint16_t blank = static_cast<std::uint16_t>((word & 0x7F00) | 0x0020);
@@ -320,11 +370,13 @@ INSTANTIATE_TEST_SUITE_P(Dos, ConsoleClear,
                          testing::Values(Fill{"OldTextInYellowOnBlue", 0x1E41}, Fill{"OldTextInLightGray", 0x0741}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The blink mode found at the start (the BIOS's copy of the mode control
-// register) is given back at the exit, by a key or by Ctrl-Break.
+// The blink mode found at the start, as the VGA has it, is given back at the
+// exit, by a key or by Ctrl-Break, also where the BIOS's copy of it (40:65)
+// says the other, as SeaBIOS's leaves it.
 struct BlinkCase {
   const char* name;
   bool blinkAtStart;
+  const char* copy;  // the BIOS's copy set apart from the hardware; "": kept
   const char* ending;
   int status;
 };
@@ -335,18 +387,83 @@ using BlinkMode = DosCases<BlinkCase>;
 
 TEST_P(BlinkMode, IsGivenBackAtTheExit) {
   const BlinkCase& c = GetParam();
-  RunScript(std::string("load 0 blink ") + (c.blinkAtStart ? "1" : "0") + "\n" + kStart + c.ending +
+  RunScript(std::string("load 0 blink ") + (c.blinkAtStart ? "1" : "0") + "\n" + c.copy + kStart + c.ending +
             "\ntake 1 dump TITLE.BIN\nexit 0 dump END.BIN\n" + kSkipPauses);
   EXPECT_EQ(run_.status, c.status) << run_.log;
   EXPECT_TRUE(Dumped("TITLE.BIN").blinkMode) << "the title blinks";
   EXPECT_EQ(Dumped("END.BIN").blinkMode, c.blinkAtStart);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dos, BlinkMode,
-                         testing::Values(BlinkCase{"BrightBackgroundsByAKey", false, "pause 1 key 3920", 0},
-                                         BlinkCase{"BrightBackgroundsByCtrlBreak", false, "pause 1 break", 255},
-                                         BlinkCase{"BlinkByAKey", true, "pause 1 key 3920", 0},
-                                         BlinkCase{"BlinkByCtrlBreak", true, "pause 1 break", 255}),
+INSTANTIATE_TEST_SUITE_P(
+    Dos, BlinkMode,
+    testing::Values(BlinkCase{"BrightBackgroundsByAKey", false, "", "pause 1 key 3920", 0},
+                    BlinkCase{"BrightBackgroundsByCtrlBreak", false, "", "pause 1 break", 255},
+                    BlinkCase{"BlinkByAKey", true, "", "pause 1 key 3920", 0},
+                    BlinkCase{"BlinkByCtrlBreak", true, "", "pause 1 break", 255},
+                    BlinkCase{"BlinkWhereTheBiosCopySaysBright", true, "load 0 blinkcopy 0\n", "pause 1 key 3920", 0},
+                    BlinkCase{"BrightWhereTheBiosCopySaysBlink", false, "load 0 blinkcopy 1\n", "pause 1 key 3920", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+// On SeaBIOS the BIOS's copy says bright backgrounds after every mode set.
+INSTANTIATE_TEST_SUITE_P(SeaBios, BlinkMode,
+                         testing::Values(BlinkCase{"BrightBackgroundsByAKey", false, "", "pause 1 key 3920", 0},
+                                         BlinkCase{"BrightBackgroundsByCtrlBreak", false, "", "pause 1 break", 255},
+                                         BlinkCase{"BlinkByAKey", true, "", "pause 1 key 3920", 0},
+                                         BlinkCase{"BlinkByCtrlBreak", true, "", "pause 1 break", 255}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// After the program DOS writes on (the batch file's echo, the loader's
+// message, as DOS's prompt would) from the cursor the program left, in the
+// colours of the cells there: those the program found at its start, not
+// those of its last block. Nothing else of the screen the program left changes.
+struct NextCase {
+  const char* name;
+  const char* start;   // the screen the program starts on
+  const char* ending;  // by a key or Ctrl-Break
+  std::uint8_t attribute;
+  int row;  // where DOS writes, from column 1
+  int status;
+};
+
+void PrintTo(const NextCase& c, std::ostream* os) { *os << c.name; }
+
+using DosWritesOn = DosCases<NextCase>;
+
+TEST_P(DosWritesOn, InTheColoursFoundAtTheStart) {
+  const NextCase& c = GetParam();
+  RunScript(std::string(c.start) + c.ending + "\nexit 0 dump END.BIN\n" + kSkipPauses);
+  EXPECT_EQ(run_.status, c.status) << run_.log;
+  const dos::Screen end = Dumped("END.BIN"), later = Dumped("LATER.BIN");
+  const std::string text = dos::kDosWrites;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int column = static_cast<int>(i) + 1;
+    EXPECT_EQ(later.Code(column, c.row), text[i]) << column;
+    EXPECT_EQ(later.Attribute(column, c.row), c.attribute) << column << " (the start's colours)";
+  }
+  int changed = 0;
+  for (int r = 1; r <= 25; ++r)
+    for (int col = 1; col <= 80; ++col)
+      changed += !(r == c.row && col <= static_cast<int>(text.size())) &&
+                 later.words[(r - 1) * 80 + col - 1] != end.words[(r - 1) * 80 + col - 1];
+  EXPECT_EQ(changed, 0) << "cells DOS did not write on";
+  EXPECT_EQ(later.column, 1);
+  EXPECT_EQ(later.row, c.row + 1);
+  if (c.status == 0) {
+    EXPECT_EQ(pc::Differences(end.words, "goodbye", c.attribute >> 4), "");
+  }
+}
+
+const NextCase kNextCases[] = {
+    {"OnBlackByAKey", "", "take 1 key 1C0D\npause 1 key 3920", 0x07, 4, 0},
+    {"OnBlueByAKey", "load 0 paint 17\n", "take 1 key 1C0D\npause 1 key 3920", 0x17, 4, 0},
+    {"YellowOnRedByAKey", "load 0 paint 4E\n", "take 1 key 1C0D\npause 2 key 3920", 0x4E, 4, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Dos, DosWritesOn,
+                         testing::Values(kNextCases[0], kNextCases[1], kNextCases[2],
+                                         // The goodbye line, then "^C" and a line end on row 2.
+                                         NextCase{"OnBlueByCtrlBreakBetweenBlocks", "load 0 paint 17\n",
+                                                  "take 1 key 1C0D\ntest 2 break", 0x17, 3, 255}),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SeaBios, DosWritesOn, testing::ValuesIn(kNextCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A long run with the waits skipped: block n asks the BIOS to wait
@@ -425,11 +542,15 @@ INSTANTIATE_TEST_SUITE_P(Dos, RealPause,
                                          // The tick count set 32 ticks (1.76 s) before midnight at the title.
                                          PauseCase{"OverMidnight", "take 1 midnight 20\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+// On SeaBIOS's timer: its tick count, its timer chip, no wait hook of its own.
+INSTANTIATE_TEST_SUITE_P(SeaBios, RealPause,
+                         testing::Values(PauseCase{"AsPlayed", ""}, PauseCase{"OverMidnight", "take 1 midnight 20\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // On a processor older than a 386 (a test build that takes every one for
 // such) the program says so and ends with status 1, before it draws anything.
 TEST_F(DosProgram, SaysSoOnAProcessorOlderThanA386) {
-  run_ = dos::RunProgram("exit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_OLD_CPU);
+  RunScript("exit 0 dump END.BIN\n", 30, QUORVANTELIS_DOS_OLD_CPU);
   EXPECT_EQ(run_.status, 1) << run_.log;
   const dos::Screen end = Dumped("END.BIN");
   std::string text;

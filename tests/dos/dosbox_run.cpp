@@ -18,11 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // `if errorlevel N` holds for a status of N or more: asked from 255 down,
@@ -34,7 +29,9 @@ std::string BatchFile(const std::string& arguments) {
   bat += "echo 0 > STATUS.TXT\r\ngoto end\r\n";
   for (int n = 255; n >= 1; --n)
     bat += ":s" + std::to_string(n) + "\r\necho " + std::to_string(n) + " > STATUS.TXT\r\ngoto end\r\n";
-  return bat + ":end\r\n";
+  // Then DOS writes on the screen the program left, as its prompt would:
+  // what it wrote is dumped to LATER.BIN.
+  return bat + ":end\r\necho " + kDosWrites + "\r\nQDUMP.COM LATER.BIN\r\n";
 }
 
 // cycles=auto: real-mode code at a steady speed, where max would burn a core
@@ -50,9 +47,14 @@ std::string Config(const fs::path& drive) {
 
 }  // namespace
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 bool CanRun(std::string* why) {
   for (const char* path : {QUORVANTELIS_DOSBOX, QUORVANTELIS_DOS_PROGRAM, QUORVANTELIS_DOS_HELPER,
-                           QUORVANTELIS_DOS_PROBE, QUORVANTELIS_DOS_OLD_CPU}) {
+                           QUORVANTELIS_DOS_PROBE, QUORVANTELIS_DOS_OLD_CPU, QUORVANTELIS_DOS_DUMP}) {
     if (!fs::exists(path)) {
       *why = std::string("not there: ") + path;
       return false;
@@ -69,6 +71,7 @@ Run RunProgram(const std::string& script, int timeoutSeconds, const std::string&
   fs::create_directory(drive);
   fs::copy_file(program, drive / "QUORV.COM");
   fs::copy_file(QUORVANTELIS_DOS_HELPER, drive / "QHELP.COM");
+  fs::copy_file(QUORVANTELIS_DOS_DUMP, drive / "QDUMP.COM");
   WriteFile(drive / "SCRIPT.TXT", script);
   WriteFile(drive / "RUN.BAT", BatchFile(arguments));
   WriteFile(dir / "dosbox.conf", Config(drive));
@@ -111,7 +114,7 @@ Run RunProgram(const std::string& script, int timeoutSeconds, const std::string&
 
 std::optional<Screen> Run::Dump(const std::string& file) const {
   const std::string bytes = ReadFile(fs::path(dir) / file);
-  if (bytes.size() != 4012) return std::nullopt;
+  if (bytes.size() != 4013) return std::nullopt;
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
   Screen screen;
   for (std::size_t i = 0; i < 2000; ++i)
@@ -119,10 +122,11 @@ std::optional<Screen> Run::Dump(const std::string& file) const {
   screen.column = byte(4000) + 1;
   screen.row = byte(4001) + 1;
   screen.ticks = byte(4002) | byte(4003) << 8 | byte(4004) << 16 | static_cast<std::uint32_t>(byte(4005)) << 24;
-  screen.blinkMode = (byte(4006) & 0x20) != 0;
+  screen.blinkCopy = (byte(4006) & 0x20) != 0;
   screen.cycles = static_cast<std::uint16_t>(byte(4007) | byte(4008) << 8);
   screen.rows = byte(4009) == 0 ? 0 : byte(4009) + 1;
   screen.waitingKey = static_cast<std::uint16_t>(byte(4010) | byte(4011) << 8);
+  screen.blinkMode = (byte(4012) & 0x08) != 0;
   return screen;
 }
 

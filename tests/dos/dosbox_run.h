@@ -11,6 +11,10 @@
 
 namespace dos {
 
+// What DOS writes after the program has ended (the batch file's echo, the
+// loader's message), at the cursor the program left, before LATER.BIN is dumped.
+inline constexpr const char* kDosWrites = "DOS";
+
 // The PC's timer, in milliseconds from midnight.
 inline double TimerMs(std::uint32_t ticks, std::uint16_t cycles) { return (ticks * 65536.0 + cycles) / 1193.182; }
 
@@ -20,7 +24,8 @@ struct Screen {
   int column = 0;                    // the cursor, from 1
   int row = 0;
   std::uint32_t ticks = 0;            // the BIOS's count, 18.2 a second
-  bool blinkMode = false;             // attribute bit 7 blinks, rather than brightening the background
+  bool blinkMode = false;             // attribute bit 7 blinks, rather than brightening the background (the VGA's)
+  bool blinkCopy = false;             // the same as the BIOS's copy at 40:65 says
   std::uint16_t cycles = 0;           // the timer chip's 1.193182 MHz cycles into the tick
   int rows = 0;                       // as the BIOS says (40:84, rows less one); 0: it does not say
   std::uint16_t waitingKey = 0xFFFF;  // first in the BIOS's keyboard buffer; FFFF: none
@@ -64,6 +69,9 @@ struct Run {
   void Remove() const;                                                // the run's directory and all in it
   std::vector<std::uint32_t> Words32(const std::string& file) const;  // little-endian
 };
+
+// A file's bytes; "" where there is none.
+std::string ReadFile(const std::string& path);
 
 // dosbox and both programs are there to run.
 bool CanRun(std::string* why);

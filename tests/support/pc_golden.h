@@ -10,15 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/golden_picture.h"
+
 namespace pc {
 
-struct Golden {
-  std::vector<std::vector<std::string>> glyph;
-  std::vector<std::string> color, blink;
-};
+using Golden = golden::Picture;
 
-// The picture NAME from QUORVANTELIS_GOLDEN_DIR (a failure if it cannot be read).
-Golden LoadGolden(const std::string& name);
+// The picture NAME of tests/golden, read strictly (see golden_picture.h).
+inline const Golden& LoadGolden(const std::string& name) { return golden::Load(name); }
 
 // The cells of the 80 x 25 words that differ from the picture on the given
 // background (the count and the first ten); empty when none does. Cells that

@@ -16,6 +16,10 @@
 //           | fill WORD (hex: attribute, glyph; every cell of the screen, at load)
 //           | mode MODE (hex: the BIOS video mode, at load)
 //           | blink 0 or 1 (attribute bit 7 as a bright background, or blink)
+//           | blinkcopy 0 or 1 (only the BIOS's copy of that, at 40:65)
+//           | press KEYS (asks the host to press KEYS on the keyboard, as
+//             QEMU's key names joined by '-', such as ctrl-pause: written
+//             to PRESS.TXT, which the host running the PC reads)
 //           | blocks (where the full blocks are, written to BLOCKS.BIN at the exit)
 //           | refuse (a pause: as a BIOS without the hook does, carry set)
 //           | lines50 (at load: the VGA's 8 x 8 font, 50 rows)
@@ -33,7 +37,10 @@
 
 #include "console/dos/bios.h"
 #include "tests/dos/helper/dos_files.h"
+#include "tests/dos/helper/dos_vectors.h"
+#include "tests/dos/helper/far_memory.h"
 #include "tests/dos/helper/hooks.h"
+#include "tests/dos/helper/screen_dump.h"
 
 namespace {
 
@@ -53,7 +60,9 @@ enum class Do : uint8_t {
   Fill,
   BreakOn,
   Lines50,
-  Midnight
+  Midnight,
+  BlinkCopy,
+  Press
 };
 
 struct Action {
@@ -94,22 +103,6 @@ uint16_t gBlockCount = 0;
 
 // ---------------------------------------------------------------- the PC
 
-uint16_t Peek16(uint16_t segment, uint16_t offset) {
-  uint16_t value;
-  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovw %%es:(%2), %0\n\tpopw %%es"
-               : "=r"(value)
-               : "r"(segment), "r"(uint32_t{offset})
-               : "memory");
-  return value;
-}
-
-void Poke16(uint16_t segment, uint16_t offset, uint16_t value) {
-  asm volatile("pushw %%es\n\tmovw %0, %%es\n\tmovw %2, %%es:(%1)\n\tpopw %%es"
-               :
-               : "r"(segment), "r"(uint32_t{offset}), "r"(value)
-               : "memory");
-}
-
 // Puts word into the keyboard buffer as if typed (int 16h AH=05h).
 void TypeKey(uint16_t word) {
   uint16_t ax = 0x0500, cx = word;
@@ -119,56 +112,32 @@ void TypeKey(uint16_t word) {
 // What the BIOS's keyboard interrupt does for Ctrl-Break: empty the buffer,
 // note the break, call int 1Bh, and leave the word 0000 in the buffer.
 void GiveBreak() {
-  Poke16(0x40, 0x1C, Peek16(0x40, 0x1A));
-  Poke16(0x40, 0x70, static_cast<uint16_t>(Peek16(0x40, 0x70) | 0x8000));
+  Poke16(kBiosData, 0x1C, Peek16(kBiosData, 0x1A));
+  Poke16(kBiosData, 0x70, static_cast<uint16_t>(Peek16(kBiosData, 0x70) | 0x8000));
   asm volatile("int $0x1B" : : : "eax", "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
   TypeKey(0x0000);
 }
 
-uint32_t Ticks() { return uint32_t{Peek16(0x40, 0x6E)} << 16 | Peek16(0x40, 0x6C); }
+uint32_t Ticks() { return uint32_t{Peek16(kBiosData, kBiosTicks + 2)} << 16 | Peek16(kBiosData, kBiosTicks); }
 
 constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 void SetTicks(uint32_t ticks) {
-  Poke16(0x40, 0x6C, static_cast<uint16_t>(ticks));
-  Poke16(0x40, 0x6E, static_cast<uint16_t>(ticks >> 16));
+  Poke16(kBiosData, kBiosTicks, static_cast<uint16_t>(ticks));
+  Poke16(kBiosData, kBiosTicks + 2, static_cast<uint16_t>(ticks >> 16));
 }
-
-// The 4000 bytes of the text screen, the cursor's column and row (from 0),
-// the tick count, the BIOS's copy of the mode control register (bit 5:
-// attribute bit 7 blinks), the timer chip's cycles into the tick, the BIOS's
-// rows less one and the key waiting first in the BIOS's buffer (FFFF: none).
-struct Dump {
-  uint16_t cells[80 * 25];
-  uint8_t column;
-  uint8_t row;
-  uint32_t ticks;
-  uint8_t modeControl;
-  uint16_t cycles;
-  uint8_t rowsLessOne;
-  uint16_t waitingKey;
-} __attribute__((packed));
 
 void SetBlink(uint8_t on) {
   uint16_t ax = 0x1003, bx = on;
   asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "ecx", "edx", "esi", "edi", "cc", "memory");
 }
 
-Dump gDump;
-
-void WriteDump(const char* file) {
-  for (uint16_t i = 0; i < 80 * 25; ++i) gDump.cells[i] = Peek16(kTextScreen, static_cast<uint16_t>(i * 2));
-  const uint16_t cursor = Peek16(0x40, 0x50);
-  gDump.column = static_cast<uint8_t>(cursor);
-  gDump.row = static_cast<uint8_t>(cursor >> 8);
-  const TimerReading timer = ReadTimer();
-  gDump.ticks = timer.ticks;
-  gDump.cycles = timer.cycles;
-  gDump.modeControl = static_cast<uint8_t>(Peek16(0x40, 0x65));
-  gDump.rowsLessOne = static_cast<uint8_t>(Peek16(0x40, 0x84));
-  const uint16_t head = Peek16(0x40, 0x1A);
-  gDump.waitingKey = head == Peek16(0x40, 0x1C) ? 0xFFFF : Peek16(0x40, head);
-  WriteWholeFile(file, &gDump, sizeof gDump);
+// The BIOS's copy of the blink mode (40:65, bit 5) set to on, whatever the
+// hardware does: as SeaBIOS's video BIOS leaves it (0) after a mode set.
+void SetBlinkCopy(uint8_t on) {
+  const uint16_t word = Peek16(kBiosData, kBiosModeControl);
+  Poke16(kBiosData, kBiosModeControl,
+         static_cast<uint16_t>(on ? word | kModeControlBlink : word & ~uint16_t{kModeControlBlink}));
 }
 
 // The 2000 words of the text screen, at the speed of the string instructions.
@@ -206,7 +175,7 @@ void Fill(uint16_t word) {
 void SetTicksOfDay(uint32_t ticks) {
   if (ticks >= kTicksPerDay) {
     ticks -= kTicksPerDay;
-    Poke16(0x40, 0x70, static_cast<uint16_t>(Peek16(0x40, 0x70) | 1));
+    Poke16(kBiosData, 0x70, static_cast<uint16_t>(Peek16(kBiosData, 0x70) | 1));
   }
   SetTicks(ticks);
 }
@@ -268,8 +237,9 @@ uint16_t Number(const char* text, int base) {
 
 void Parse(const char* text, int size) {
   static const char* const kKinds[] = {"load", "take", "test", "pause", "exit"};
-  static const char* const kWhat[] = {"dump",   "key",    "break", "skip", "paint",   "mode",    "blink",
-                                      "blocks", "refuse", "nofpu", "fill", "breakon", "lines50", "midnight"};
+  static const char* const kWhat[] = {"dump",    "key",      "break",     "skip",  "paint", "mode",
+                                      "blink",   "blocks",   "refuse",    "nofpu", "fill",  "breakon",
+                                      "lines50", "midnight", "blinkcopy", "press"};
   Reader in{text, text + size};
   while (in.at < in.end && gActionCount < kMostActions) {
     char kind[13], count[13], what[13], argument[13] = "";
@@ -299,6 +269,13 @@ uint8_t Run(const Action& a, uint32_t cx, uint32_t dx) {
     case Do::Fill: Fill(a.word); break;
     case Do::Mode: BiosSetVideoMode(static_cast<uint8_t>(a.word)); break;
     case Do::Blink: SetBlink(static_cast<uint8_t>(a.word)); break;
+    case Do::BlinkCopy: SetBlinkCopy(static_cast<uint8_t>(a.word)); break;
+    case Do::Press: {
+      uint16_t length = 0;
+      while (length < sizeof a.file && a.file[length] != 0) ++length;
+      WriteWholeFile("PRESS.TXT", a.file, length);
+      break;
+    }
     case Do::Blocks: NoteBlocks(); break;
     case Do::NoCoprocessor: gHelperNoCoprocessor = 1; break;
     case Do::BreakOn: gHelperBreakOn = 1; break;
@@ -316,6 +293,8 @@ uint8_t Run(const Action& a, uint32_t cx, uint32_t dx) {
 }  // namespace
 
 extern "C" uint8_t HelperEvent(uint32_t kind, uint32_t, uint32_t cx, uint32_t dx) {
+  // After the program's exit the helper only watches: QDUMP.COM ends too.
+  if (gSeen[kExit] > 0) return kCallTheBios;
   const uint16_t n = ++gSeen[kind];
   if (kind == kPause && gPauseCount < kMostPauses) gPauses[gPauseCount++] = (cx & 0xFFFF) << 16 | (dx & 0xFFFF);
   if (kind == kPause && gTimedCount < kMostTimed) {

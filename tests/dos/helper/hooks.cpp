@@ -4,6 +4,7 @@
 // with interrupts on; every other call goes straight on to the old handler
 // with interrupts as they were, so that the BIOS's waits work as ever.
 #include "tests/dos/helper/hooks.h"
+#include "tests/dos/helper/own_stack.h"
 
 extern "C" {
 console::dos::FarPointer gOld10;
@@ -35,16 +36,7 @@ gHelperStackTop:
   .text
   .code16
 HelperRunEvent:
-  pushal
-  pushw %ds
-  pushw %es
-  movw %ss, %cs:gCallerSs
-  movl %esp, %cs:gCallerEsp
-  movw %cs, %bx
-  movw %bx, %ds
-  movw %bx, %es
-  movw %bx, %ss
-  movl $gHelperStackTop, %esp
+)" QUORVANTELIS_ONTO_OWN_STACK("gHelperStackTop") R"(
   movb $1, gHelperBusy
   sti
   pushl %edx
@@ -57,11 +49,7 @@ HelperRunEvent:
   movb %al, gHelperHandled
   cli
   movb $0, gHelperBusy
-  movw %cs:gCallerSs, %ss
-  movl %cs:gCallerEsp, %esp
-  popw %es
-  popw %ds
-  popal
+)" QUORVANTELIS_BACK_TO_CALLER R"(
   retw
 
   .globl HelperInt10

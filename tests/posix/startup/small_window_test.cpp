@@ -5,10 +5,10 @@
 #include <signal.h>
 #include <stdlib.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/golden_picture.h"
 #include "tests/support/pty_session.h"
 
 namespace {
@@ -17,37 +17,20 @@ using sim::PtySession;
 
 const std::string kProgram = QUORVANTELIS_BINARY;
 
-std::vector<std::string> GoldenLines(const std::string& file) {
-  std::ifstream in(std::string(QUORVANTELIS_GOLDEN_DIR) + "/" + file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The cells where the screen is not the golden title (glyph, colour, blink,
 // black background), the first few of them.
 std::string TitleDifferences(const sim::VtScreen& screen) {
-  const auto text = GoldenLines("title.txt"), colors = GoldenLines("title.colors"), blink = GoldenLines("title.blink");
-  if (text.size() != 25 || colors.size() != 25 || blink.size() != 25) return "golden title not readable";
+  const golden::Picture& title = golden::Load("title");
   std::string found;
   int count = 0;
   for (int r = 1; r <= 25; ++r) {
-    std::string want = text[r - 1];
     for (int c = 1; c <= 80; ++c) {
       const sim::Look seen = screen.At(c, r);
-      const char color = colors[r - 1][c - 1];
-      bool same = seen.bg == 0;
-      if (color == '.') {
-        same = same && seen.glyph == " ";
-      } else {
-        same = same && seen.fg == std::stoi(std::string(1, color), nullptr, 16) &&
-               seen.blink == (blink[r - 1][c - 1] == '*');
-      }
-      if (!same && ++count <= 5) found += " (" + std::to_string(c) + ", " + std::to_string(r) + ")";
+      bool same = seen.bg == 0 && seen.glyph == title.glyph[r - 1][c - 1];
+      if (!title.Empty(c, r)) same = same && seen.fg == title.Foreground(c, r) && seen.blink == title.Blinks(c, r);
+      if (!same && ++count <= 5)
+        found += " (" + std::to_string(c) + ", " + std::to_string(r) + ") '" + seen.glyph + "'";
     }
-    std::string row = screen.RowText(r);
-    row.erase(row.find_last_not_of(' ') + 1);
-    if (row != want && ++count <= 5) found += " row " + std::to_string(r) + " reads \"" + row + "\"";
   }
   return count == 0 ? "" : std::to_string(count) + " differences:" + found;
 }
