@@ -782,8 +782,9 @@ def case_window_ctrl_pause(args):
                 window.wait_for("a block", lambda screen: any(cell[0] == FULL_BLOCK for row in screen for cell in row))
             window.keys("ctrl+Pause")
             screen, row = window_cells_left(window, f"Ctrl+Pause at the {when}", 255, keys_left=[])
-            echo_rows = [r for r in range(1, ROWS + 1) if "^C" in row_text(screen, r)]
-            expect(echo_rows == [row - 1], f"Ctrl+Pause at the {when}: ^C not on the row above the batch "
+            # The line end follows the "C", which wraps to the next row after a block at column 75.
+            echo = echo_in_reading_order(screen, f"Ctrl+Pause at the {when}")
+            expect((echo + 1) // COLUMNS + 2 == row, f"Ctrl+Pause at the {when}: ^C not on the row above the batch "
                    f"file's line, {row}:\n" + text_of(screen))
             if when == "title":
                 expect_picture(screen, title, "the title above the ^C", rows=range(1, row - 1))
