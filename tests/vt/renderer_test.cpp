@@ -324,6 +324,43 @@ TEST(Renderer, AClearGivesEveryCellItsWholeColourForegroundIncluded) {
   }
 }
 
+TEST(Renderer, AtTheEndTheBlanksFromTheCursorOnAreErasedAnewInTheStartsColours) {
+  // The shell writes on from the cursor, and the terminal draws its cursor,
+  // in the colours of the cells there. A glyph after the cursor (the rest of
+  // a block cut short) keeps its own; the blanks before the cursor stay as
+  // they were. Without back colour erase the blanks are written, never erased:
+  // the erases are taken out of what is sent, so only what is painted counts.
+  for (const bool bce : {true, false}) {
+    SCOPED_TRACE(bce ? "back colour erase" : "no back colour erase");
+    Rig rig(console::kRows, console::kColumns, {.backColorErase = bce});
+    rig.model.SetColor(12);
+    rig.model.Clear();
+    rig.model.MoveTo(40, 10);
+    rig.model.Put(219);
+    rig.model.Put(219);
+    rig.model.MoveTo(1, 4);
+    rig.Show();
+    rig.model.HandBack(console::kStartAttribute);
+    rig.model.events.handBack = true;
+    std::string out;
+    rig.renderer.Render(rig.model, rig.model.events, out);
+    if (!bce) {
+      for (const std::string erase : {"\x1b[J", "\x1b[K", "X"}) EXPECT_EQ(out.find(erase), std::string::npos) << out;
+    }
+    rig.screen.Feed(out);
+    for (int r = 1; r <= console::kRows; ++r) {
+      for (int c = 1; c <= console::kColumns; ++c) {
+        const bool glyph = r == 10 && (c == 40 || c == 41);
+        const bool handedBack = r >= 4 && !glyph && !(!bce && r == 25 && c == 80);  // the last cell is never written
+        const sim::Look want{glyph ? "\xe2\x96\x88" : " ", glyph || !handedBack ? 12 : 7, 0, false};
+        ASSERT_EQ(rig.screen.At(c, r), want) << "(" << c << ", " << r << "): " << out;
+      }
+    }
+    EXPECT_EQ(rig.screen.CursorColumn(), 1);
+    EXPECT_EQ(rig.screen.CursorRow(), 4);
+  }
+}
+
 TEST(Renderer, WithoutBackColourEraseAClearPaintsEveryCellItself) {
   // GNU screen's erase leaves its own background: the blanks must be painted.
   // Here the erases are taken out of what is sent, over a screen full of
