@@ -34,8 +34,6 @@ constexpr DecodedKey LoneEsc() { return Character(1, kEsc); }
 // A sequence that stopped part way: wait for the rest, unless none is coming.
 constexpr DecodedKey SequenceRanOut(bool complete) { return complete ? LoneEsc() : NeedMore(); }
 
-// What a character without a code, or a byte that is no character, gives.
-
 // ---------------------------------------------------------------- meanings
 
 // xterm's modifier bits; it sends them plus 1.
